@@ -2,24 +2,22 @@
 
 #include <QtGlobal>
 
-// Whoever starts an extraction and follows it: the data module tells it how
-// far the read has come and asks it whether to stop. The main window shows
-// the progress and runs the event loop from here; the core itself knows no
-// event loop.
+// Whoever starts an extraction and follows it: the read tells it how far it
+// has come and asks it whether to stop.
 //
-// The data module calls progress() when each database begins, every
-// kRowsPerReport rows while its rows are read and between the steps of the
-// final ordering of the table, and asks shouldStop() right after each
-// progress(). A true answer stops the read: the query is closed and the
-// transaction committed as after a complete read, and the invoice table is
-// left empty.
+// Both calls come from a thread of the read (one thread, never two at once),
+// not from the one that started it: a window hands what it hears to its own
+// thread with a queued call. progress() comes as the read begins, whenever a
+// database ends, at least every ExtractionRun::kReportIntervalMs while the
+// databases are read, and between the steps of the final ordering of the
+// table; shouldStop() right after each progress(). A true answer stops the
+// read: each database's connection ends as after a complete read, and the
+// invoice table is left empty.
 class ExtractionListener
 {
 public:
-    static constexpr qint64 kRowsPerReport = 2048;
-
-    // Database (from 1) of databases is being read; invoices have been read
-    // so far, over all databases.
+    // Database (from 1) of databases is the first, in list order, still
+    // being read; invoices have been read so far, over all databases.
     virtual void progress(int database, int databases, qint64 invoices) = 0;
     virtual bool shouldStop() = 0;
 
