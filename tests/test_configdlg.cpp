@@ -468,7 +468,7 @@ void TestConfigDlg::storedValuesShowWholeAndCannotGrow()
 void TestConfigDlg::failedSaveKeepsDialogOpen()
 {
 #ifdef Q_OS_WIN
-    QSKIP("The lock is chattr's immutable flag, which only Linux file systems have");
+    QSKIP("not on this platform: the lock is chattr's immutable flag, which only Linux file systems have");
 #endif
     open("[Generale]\nAttivita=1\n");
     retype(dialog->ComboAttivita->lineEdit(), QStringLiteral("5"));
@@ -494,7 +494,7 @@ void TestConfigDlg::failedSaveKeepsDialogOpen()
 void TestConfigDlg::lockedFolderSavesInPlace()
 {
 #ifdef Q_OS_WIN
-    QSKIP("The lock is chattr's immutable flag, which only Linux file systems have");
+    QSKIP("not on this platform: the lock is chattr's immutable flag, which only Linux file systems have");
 #endif
     // A folder that lets the office edit Tolm.ini but create no file.
     open("[Config]\nfile=/db/c.fdb\n[Generale]\nAttivita=1\n");

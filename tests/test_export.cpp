@@ -330,8 +330,8 @@ void TestExport::folderCannotBeCreated()
     else
         writeWholeFile(parent, "not a folder");
     std::optional<Immutable> guard;
-    if (immutableParent && !guard.emplace(parent).ok())
-        QSKIP("chattr +i is not available here");
+    if (immutableParent)
+        VERIFY_IMMUTABLE(guard.emplace(parent));
 
     ExportSettings settings;
     settings.cartellaEsportazione = parent + "/x/y/";
@@ -381,8 +381,7 @@ void TestExport::unwritableFolder()
     const QString folder = root.filePath("locked");
     QVERIFY(QDir().mkdir(folder));
     Immutable guard(folder);
-    if (!guard.ok())
-        QSKIP("chattr +i is not available here");
+    VERIFY_IMMUTABLE(guard);
 
     ExportSettings settings;
     settings.cartellaEsportazione = folder + "/";
@@ -399,8 +398,7 @@ void TestExport::diskFull()
     const QString folder = root.filePath("small");
     QVERIFY(QDir().mkdir(folder));
     SmallDisk disk(folder);
-    if (!disk.isMounted())
-        QSKIP("cannot mount a tmpfs here");
+    VERIFY_MOUNTED(disk);
 
     const QString path = folder + "/EsportazioneVelmora - Sezionale1.csv";
     const QByteArray old = kHeader + "earlier export\r\n";

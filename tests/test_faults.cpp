@@ -241,8 +241,7 @@ void TestFaults::diskFullDuringExport()
     const QString out = path(QStringLiteral("small-disk"));
     QVERIFY(QDir().mkpath(out));
     SmallDisk disk(out);
-    if (!disk.isMounted())
-        QSKIP("cannot mount a tmpfs here");
+    VERIFY_MOUNTED(disk);
     const QByteArray earlier("ATT;REG\r\nearlier export\r\n");
     writeWholeFile(out + u'/' + kExportName, earlier);
 
@@ -277,8 +276,7 @@ void TestFaults::settingsCannotBeWritten()
     std::unique_ptr<SmallDisk> disk;
     if (obstacle == QLatin1String("full disk")) {
         disk = std::make_unique<SmallDisk>(folder.path());
-        if (!disk->isMounted())
-            QSKIP("cannot mount a tmpfs here");
+        VERIFY_MOUNTED(*disk);
     }
     TestPrompter prompter;
     const QByteArray ini = settings(m_config, {path(QStringLiteral("a.fdb")), path(QStringLiteral("b.fdb"))});

@@ -148,8 +148,7 @@ private slots:
 
 void TestLongRead::initTestCase()
 {
-    if (!ProgramUnderXvfb::available())
-        QSKIP("xvfb-run or xdotool is missing");
+    TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
     FB_REQUIRE_SERVER();
     QVERIFY(m_dir.isValid());
     m_config = path(QStringLiteral("config.fdb"));

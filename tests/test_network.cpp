@@ -197,8 +197,7 @@ private slots:
 
 void TestNetwork::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TOLM_OFFLINE_HOST"))
-        QSKIP("run through tests/support/office-network");
+    TOLM_REQUIRE(!qEnvironmentVariableIsEmpty("TOLM_OFFLINE_HOST"), "run through tests/support/office-network");
     FB_REQUIRE_SERVER();
     QVERIFY(m_dir.isValid());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
@@ -330,8 +329,7 @@ void TestNetwork::programReadsWithDatabaseOffline()
 
 void TestNetwork::runProgram(const QString &name, const QByteArray &ini, const char *script, const QString &done)
 {
-    if (!ProgramUnderXvfb::available())
-        QSKIP("xvfb-run or xdotool is missing");
+    TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
     const QString folder = path(name);
     QVERIFY(QDir().mkpath(folder));
     const QString program = ProgramUnderXvfb::installProgram(folder);

@@ -601,8 +601,7 @@ void TestProfileFile::failedWriteKeepsFile()
     std::unique_ptr<SmallDisk> disk;
     if (obstacle == "full disk") {
         disk = std::make_unique<SmallDisk>(place);
-        if (!disk->isMounted())
-            QSKIP("cannot mount a tmpfs here");
+        VERIFY_MOUNTED(*disk);
     }
     // Nearly one page of the disk: growing it takes one more.
     const QByteArray content = "[S]\r\nk=" + QByteArray(4000, 'v') + "\r\n";

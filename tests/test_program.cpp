@@ -89,8 +89,7 @@ private slots:
 
 void TestProgram::init()
 {
-    if (!ProgramUnderXvfb::available())
-        QSKIP("xvfb-run or xdotool is missing");
+    TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
 }
 
 void TestProgram::extractAndExport()

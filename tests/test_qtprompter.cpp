@@ -126,7 +126,7 @@ void TestQtPrompter::folderBrowserSpeaksItalian()
     QCOMPARE(m_prompter.chooseFolder(start.path()), std::optional<QString>());
     QVERIFY(shown.seen);
 #ifdef Q_OS_WIN
-    QSKIP("Windows shows its own folder browser, titled and worded by the system in its language; "
+    QSKIP("not on this platform: Windows shows its own folder browser, titled and worded by the system in its language; "
           "Qt's Italian texts belong to Qt's own dialog");
 #endif
     QCOMPARE(shown.title, QStringLiteral("Trova cartella"));

@@ -117,8 +117,7 @@ void TestSafeWriter::failureKeepsOldFile()
     std::unique_ptr<SmallDisk> disk;
     if (obstacle.startsWith("full disk")) {
         disk = std::make_unique<SmallDisk>(place);
-        if (!disk->isMounted())
-            QSKIP("cannot mount a tmpfs here");
+        VERIFY_MOUNTED(*disk);
     }
     const QString path = place + "/out.txt";
     const QByteArray old = obstacle == "folder" ? QByteArray() : QByteArray(4000, 'o');
@@ -134,8 +133,7 @@ void TestSafeWriter::failureKeepsOldFile()
     std::unique_ptr<Immutable> locked;
     if (obstacle.contains("immutable folder")) {
         locked = std::make_unique<Immutable>(place);
-        if (!locked->ok())
-            QSKIP("chattr +i is not available here");
+        VERIFY_IMMUTABLE(*locked);
     }
 
     SafeWriter writer(path);
@@ -181,8 +179,7 @@ void TestSafeWriter::inPlaceWhereFolderRefuses()
     writeWholeFile(path, "[S]\r\nk=1\r\n");
     const quint64 inode = inodeOf(path);
     Immutable locked(folder.path());
-    if (!locked.ok())
-        QSKIP("chattr +i is not available here");
+    VERIFY_IMMUTABLE(locked);
 
     SafeWriter writer(path);
     writer.setInPlaceFallback(true);
@@ -218,7 +215,7 @@ void TestSafeWriter::keepsAttributes()
     QCOMPARE(entries(folder.path()), QStringList{"Tolm.ini"});
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
-    QSKIP("file attributes are Windows'");
+    QSKIP("not on this platform: file attributes are Windows'");
 #endif
 }
 

@@ -130,8 +130,7 @@ private slots:
 
 void TestSignals::init()
 {
-    if (!ProgramUnderXvfb::available())
-        QSKIP("xvfb-run or xdotool is missing");
+    TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
 }
 
 void TestSignals::signalEndsProgram_data()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+#include "support/Requirement.h"
+
 #include <optional>
 
 // Real Firebird databases for the tests, built with isql-fb through the
@@ -87,9 +89,7 @@ QString serverConnectionString(const QString &path);
 
 } // namespace FbFixture
 
-// Skips the current test when no test server is running.
-#define FB_REQUIRE_SERVER()                                                                      \
-    do {                                                                                         \
-        if (FbFixture::serverAddress().isEmpty())                                                \
-            QSKIP("TOLM_TEST_FB_SERVER is not set: no Firebird server (scripts/firebird-server)"); \
-    } while (false)
+// The current test needs the test server: skipped without one, failed under CI.
+#define FB_REQUIRE_SERVER()                                                                        \
+    TOLM_REQUIRE(!FbFixture::serverAddress().isEmpty(),                                            \
+                 "TOLM_TEST_FB_SERVER is not set: no Firebird server (scripts/firebird-server)")

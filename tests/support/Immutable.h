@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTest>
 
+#include "support/Requirement.h"
+
 // chattr +i on a file or folder for the life of the object: not even root
 // may change it. ok() tells whether the file system allowed it.
 class Immutable
@@ -30,14 +32,14 @@ private:
     bool m_ok = false;
 };
 
-// QVERIFY(immutable.ok()) in a test that needs the flag: Windows has none,
-// the test is skipped there.
+// In a test that needs the flag: Windows has none, the test is skipped
+// there; elsewhere it is a requirement of the machine (TOLM_REQUIRE).
 #ifdef Q_OS_WIN
 #define VERIFY_IMMUTABLE(immutable) \
     do { \
         if (!(immutable).ok()) \
-            QSKIP("Windows has no immutable flag (chattr +i)"); \
+            QSKIP("not on this platform: Windows has no immutable flag (chattr +i)"); \
     } while (false)
 #else
-#define VERIFY_IMMUTABLE(immutable) QVERIFY((immutable).ok())
+#define VERIFY_IMMUTABLE(immutable) TOLM_REQUIRE((immutable).ok(), "chattr +i is not available here")
 #endif

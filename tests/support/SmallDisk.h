@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTest>
 
+#include "support/Requirement.h"
+
 // A tmpfs of 64 KiB (or kibibytes) mounted on a folder, made first where it
 // is missing, for as long as it lives (root only); isMounted() tells whether
 // the mount worked. fill() takes every free block.
@@ -44,14 +46,14 @@ private:
     bool m_mounted = false;
 };
 
-// QVERIFY(disk.isMounted()) in a test that needs the small disk: Windows
-// mounts no tmpfs, the test is skipped there.
+// In a test that needs the small disk: Windows mounts no tmpfs, the test is
+// skipped there; elsewhere it is a requirement of the machine (TOLM_REQUIRE).
 #ifdef Q_OS_WIN
 #define VERIFY_MOUNTED(disk) \
     do { \
         if (!(disk).isMounted()) \
-            QSKIP("Windows has no tmpfs to mount"); \
+            QSKIP("not on this platform: Windows has no tmpfs to mount"); \
     } while (false)
 #else
-#define VERIFY_MOUNTED(disk) QVERIFY((disk).isMounted())
+#define VERIFY_MOUNTED(disk) TOLM_REQUIRE((disk).isMounted(), "cannot mount a tmpfs here")
 #endif
