@@ -1,6 +1,7 @@
 // The main window end to end: real buttons clicked on the offscreen platform,
 // a real data module started on its own program folder, real Firebird
 // databases (embedded engine) and the export file read back from disk.
+#include "app/ProgramSetup.h"
 #include "app/TFormMain.h"
 #include "data/TDataModule1.h"
 #include "firebird/IBDatabase.h"
@@ -241,6 +242,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    setProgramIcon();
 
     m_config = path(QStringLiteral("config.fdb"));
     QVERIFY(FbFixture::createConfigDatabase(m_config));
@@ -320,6 +322,11 @@ void TestMainWindow::windowAtStart()
     QCOMPARE(w.windowTitle(), QStringLiteral("Esportazione Dati Tolm"));
     QCOMPARE(w.windowHandle()->title(), QStringLiteral("Esportazione Dati Tolm"));
     QCOMPARE(w.size(), QSize(758, 586));
+    // The program's icon, drawn at the sizes of the desktops' lists and views.
+    const QList<QSize> iconSizes = w.windowHandle()->icon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(256, 256)),
+             qPrintable(QStringLiteral("%1 sizes").arg(iconSizes.size())));
+    QVERIFY(!w.windowHandle()->icon().pixmap(16).isNull());
     QCOMPARE(w.LabelConfig->text(),
              QStringLiteral("Attività '0'     Registro 'A'     Aliquota Iva '22'     Conto Dare ''     Conto Avere ''"));
     QCOMPARE(w.Label3->text(), p.outFolder() + QLatin1Char('/'));

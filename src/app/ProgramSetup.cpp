@@ -2,7 +2,8 @@
 
 #include "app/QtPrompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -10,6 +11,7 @@
 void setUpApplication(QCoreApplication &app)
 {
     QCoreApplication::setApplicationName(programTitle());
+    setProgramIcon();
     loadQtTranslations(app, QLocale());
 }
 
@@ -23,4 +25,12 @@ bool loadQtTranslations(QCoreApplication &app, const QLocale &locale)
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+void setProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 20, 24, 32, 40, 48, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/tolm-export-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 }
