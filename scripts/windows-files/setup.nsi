@@ -157,6 +157,7 @@ Function SettingsPage
   ${NSD_CreateBrowseButton} 255u 59u 45u 14u "Sfoglia..."
   Pop $0
   ${NSD_OnClick} $0 BrowseSettings
+  ${NSD_SetFocus} $IniField
   nsDialogs::Show
 FunctionEnd
 
@@ -189,6 +190,11 @@ FunctionEnd
 Section "Tolm Export" SecProgram
   SectionIn RO
   ; Silent mode has no folder page: the same checks, before any change.
+  ${If} $IniSource != ""
+  ${AndIfNot} ${FileExists} "$IniSource"
+    MessageBox MB_OK|MB_ICONSTOP "Il file di impostazioni$\r$\n$IniSource$\r$\nnon esiste. Nulla è stato cambiato." /SD IDOK
+    Abort
+  ${EndIf}
   Call ProgramRunning
   ${If} $0 = 1
     MessageBox MB_OK|MB_ICONSTOP "Tolm Export è aperto: chiuderlo prima di installare. Nulla è stato cambiato." /SD IDOK
@@ -197,11 +203,6 @@ Section "Tolm Export" SecProgram
   Call FolderWritable
   ${If} $0 = 0
     Call CannotWrite
-    Abort
-  ${EndIf}
-  ${If} $IniSource != ""
-  ${AndIfNot} ${FileExists} "$IniSource"
-    MessageBox MB_OK|MB_ICONSTOP "Il file di impostazioni$\r$\n$IniSource$\r$\nnon esiste. Nulla è stato cambiato." /SD IDOK
     Abort
   ${EndIf}
   ; The earlier version's files go first, removed by its own uninstaller,
