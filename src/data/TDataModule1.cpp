@@ -235,6 +235,7 @@ QStringList TDataModule1::databaseNames() const
 
 void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener)
 {
+    m_exported.reset();
     if (Azione == 0 || Azione == 1) {
         if (!beginExtraction(dataDa, DataAl, listener))
             return;
@@ -260,6 +261,7 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, Ext
     if (m_run)
         return false;
     m_stopped = false;
+    m_exported.reset();
     const int sezionale = MTableAssIntest.currentSezionaleNumber();
     if (sezionale < 0) {
         Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
@@ -278,6 +280,8 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, Ext
         request.databases.push_back({database.DatabaseName(), database.Params(), (*listTR)[i]->Params()});
     }
     request.query = {dataDa, DataAl, MTableAssIntest.currentSigla()};
+    m_from = dataDa;
+    m_to = DataAl;
     request.sezionale = sezionale;
     request.journalPath = ExportJournal::defaultPath();
 
@@ -340,7 +344,17 @@ void TDataModule1::recordExport(const QString &file)
     const QDateTime moment = QDateTime::currentDateTime();
     // The file is in place: its invoices are exported, whether or not the
     // journal takes them.
-    dxMemDataFatture.markExported(moment.date(), moment.time(), QDir::toNativeSeparators(file));
+    m_exported = ExportedInvoices{QDir::toNativeSeparators(file),
+                                  moment,
+                                  MTableAssIntest.hasCurrent()
+                                      ? MTableAssIntest.fieldText(MTableAssIntest.currentRow(),
+                                                                  AssociationTable::ColDescrizione)
+                                      : QString(),
+                                  MTableAssIntest.currentSezionale(),
+                                  m_from,
+                                  m_to,
+                                  dxMemDataFatture.exportHistory()};
+    dxMemDataFatture.markExported(moment.date(), moment.time(), m_exported->file);
     ExportJournal(ExportJournal::defaultPath())
         .append(dxMemDataFatture.records(), MTableAssIntest.currentSigla(), MTableAssIntest.currentSezionale(), file,
                 moment);

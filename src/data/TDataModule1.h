@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ExportedInvoices.h"
 #include "records/AssociationTable.h"
 #include "records/InvoiceTable.h"
 
@@ -46,6 +47,12 @@ public:
     // stopExtraction()): the invoice table is empty and nothing was
     // exported.
     bool extractionStopped() const { return m_stopped; }
+    // The file the last export wrote; empty when the last EstraiDati wrote
+    // none (an error, nothing to export, or no export asked).
+    QString exportedFile() const { return m_exported ? m_exported->file : QString(); }
+    // What the last export wrote, with the invoice table as it stands after
+    // it; nothing when it wrote no file.
+    const std::optional<ExportedInvoices> &lastExport() const { return m_exported; }
 
     // The window's way to extract: starts the read of the selected heading's
     // invoices between the two days on worker threads and returns at once,
@@ -118,6 +125,10 @@ private:
     std::shared_ptr<ExtractionRun> m_run;
     quint64 m_runNumber = 0;
     bool m_stopped = false;
+    // The period of the last read begun, which an export writes.
+    QDate m_from;
+    QDate m_to;
+    std::optional<ExportedInvoices> m_exported;
 };
 
 // The one data module of the run.

@@ -94,6 +94,7 @@ const GeneraleKey kGeneraleKeys[] = {
     makeKey<Field<&C::FInapplicabilitaBollo>, &E::inapplicabilitaBollo>("InapplicabilitaBollo", kText, "",
                                                                         "Inapplicabilita"),
     makeKey<Field<&C::FVoceIvaBollo>, &E::voceIvaBollo>("VoceIvaBollo", kText, "", "VoceIva"),
+    makeKey<Field<&C::FDistinta>>("Distinta", GeneraleKey::Flag, "1"),
 };
 
 const GeneraleKey &generaleKeyNamed(const char *name)

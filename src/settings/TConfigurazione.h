@@ -15,7 +15,7 @@ struct ExportSettings;
 
 // One key of [Generale] and everything the settings do with it: the field of
 // TConfigurazione that holds it, its default and the export setting it
-// becomes. The table of the seventeen keys, generaleKeys(), is the one list
+// becomes. The table of the eighteen keys, generaleKeys(), is the one list
 // of them; the settings dialog pairs each with its control by name.
 struct GeneraleKey
 {
@@ -52,7 +52,7 @@ public:
     TConfigurazione(const TConfigurazione &) = delete;
     TConfigurazione &operator=(const TConfigurazione &) = delete;
 
-    // Writes the seventeen keys of [Generale] in one replacement of the
+    // Writes the eighteen keys of [Generale] in one replacement of the
     // file; a failure leaves the file as it was and raises "Unable to write
     // to ...".
     void salvaconfig();
@@ -90,6 +90,8 @@ public:
     QString FFileConfig;
     qint32 FPeriodoSalvataggio = 0;
     bool FEstensioneTXT = false;
+    // The PDF list of the exported invoices beside each export file.
+    bool FDistinta = true;
     // [AssSezionale] as lines sigla=sezionale, in file order.
     QStringList listasez;
 
