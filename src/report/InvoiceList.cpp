@@ -122,6 +122,7 @@ private:
             m_cellRight[i] = x - mm(0.8);
         }
         m_right = x;
+        m_cellLeft[ColMarks] += mm(1.5); // clear of the totals
         const QFontMetricsF text(m_text, &m_writer);
         m_ascent = text.ascent();
         m_pitch = text.height() * 1.4;
