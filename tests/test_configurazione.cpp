@@ -50,6 +50,7 @@ QString field(const TConfigurazione &c, const QString &name)
         {"CreaSottocartelle", c.CreaSottocartelle() ? "1" : "0"},
         {"CartellaEsportazione", c.CartellaEsportazione()},
         {"FEstensioneTXT", c.FEstensioneTXT ? "1" : "0"},
+        {"FDistinta", c.FDistinta ? "1" : "0"},
         {"FAttivita", c.FAttivita},
         {"FRegistro", c.FRegistro},
         {"FSettore", c.FSettore},
@@ -158,6 +159,7 @@ void TestConfigurazione::defaultsWithoutFile()
     QCOMPARE(c.CreaSottocartelle(), true);
     QCOMPARE(c.CartellaEsportazione(), separated({defaultFolder(), "061125"}));
     QCOMPARE(c.FEstensioneTXT, false);
+    QCOMPARE(c.FDistinta, true);
     QCOMPARE(c.FAttivita, QStringLiteral("0"));
     QCOMPARE(c.FRegistro, QStringLiteral("A"));
     QCOMPARE(c.FIVA, QStringLiteral("22"));
@@ -189,6 +191,11 @@ void TestConfigurazione::load_data()
     QTest::newRow("subfolders yes") << QByteArray("[Generale]\nCreaSottocartelle=yes\n") << "CreaSottocartelle" << "1";
     QTest::newRow("txt 1") << QByteArray("[Generale]\nEstensioneTXT=1\n") << "FEstensioneTXT" << "1";
     QTest::newRow("txt yes") << QByteArray("[Generale]\nEstensioneTXT=yes\n") << "FEstensioneTXT" << "0";
+    // The list of each export: on unless the key says 0; a file of before
+    // the key keeps it on.
+    QTest::newRow("list absent") << QByteArray("[Generale]\nEstensioneTXT=1\n") << "FDistinta" << "1";
+    QTest::newRow("list 0") << QByteArray("[Generale]\nDistinta=0\n") << "FDistinta" << "0";
+    QTest::newRow("list 1") << QByteArray("[Generale]\nDistinta=1\n") << "FDistinta" << "1";
     QTest::newRow("activity empty") << QByteArray("[Generale]\nAttivita=\n") << "FAttivita" << "";
     QTest::newRow("register") << QByteArray("[Generale]\nRegistro=B\n") << "FRegistro" << "B";
     QTest::newRow("vat") << QByteArray("[Generale]\nIVA=10\n") << "FIVA" << "10";
@@ -314,6 +321,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
         c.FVoceIva = "V";
         c.FInapplicabilitaBollo = "IB";
         c.FVoceIvaBollo = "VB";
+        c.FDistinta = false;
         c.salvaconfig();
     }
     // A file of plain ASCII takes the accented value in the ANSI code page.
@@ -338,6 +346,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
                                                                  "VoceIva=V\r\n"
                                                                  "InapplicabilitaBollo=IB\r\n"
                                                                  "VoceIvaBollo=VB\r\n"
+                                                                 "Distinta=0\r\n"
                                                                  "\r\n"),
                                             QStringLiteral("windows-1252"));
     QCOMPARE(folder.readIni(), kOtherSectionsBefore + generale + kOtherSectionsAfter);
@@ -350,6 +359,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
     QCOMPARE(c.FSettoreBollo, QString());
     QCOMPARE(c.FInapplicabilita, QStringLiteral("Esente è ò €"));
     QCOMPARE(c.FVoceIvaBollo, QStringLiteral("VB"));
+    QCOMPARE(c.FDistinta, false);
 }
 
 void TestConfigurazione::saveErrors_data()
@@ -392,7 +402,7 @@ void TestConfigurazione::saveErrors()
     } else if (saved) {
         QVERIFY(folder.readIni().startsWith("[Config]\r\nfile=/db/config.fdb\r\n[Generale]\r\nAttivita=8\r\n"));
         ProfileFile ini(folder.iniPath());
-        QCOMPARE(ini.sectionKeys("Generale").size(), 17);
+        QCOMPARE(ini.sectionKeys("Generale").size(), 18);
         QCOMPARE(ini.readString("Generale", "Registro", ""), QStringLiteral("A"));
     } else {
         QCOMPARE(folder.readIni(), content);
@@ -410,7 +420,7 @@ void TestConfigurazione::failedSaveLeavesFileAsItWas_data()
 
 void TestConfigurazione::failedSaveLeavesFileAsItWas()
 {
-    // The disk has room for the first key, not for all seventeen: the save
+    // The disk has room for the first key, not for all eighteen: the save
     // writes none of them.
     QFETCH(bool, lockedFolder);
     TestFolder folder;

@@ -362,7 +362,7 @@ void TestFaults::settingsInLockedFolder()
     ProfileFile ini(folder.iniPath());
     if (action == QLatin1String("save settings")) {
         QVERIFY(written.startsWith(settings(m_config, {a, b}).replace("Attivita=1", "Attivita=9")));
-        QCOMPARE(ini.sectionKeys(QStringLiteral("Generale")).size(), 17);
+        QCOMPARE(ini.sectionKeys(QStringLiteral("Generale")).size(), 18);
     } else if (action == QLatin1String("database list")) {
         QVERIFY2(written.endsWith(QStringLiteral("[File]\r\n1=%1\r\n2=%2\r\n").arg(a, b).toUtf8()),
                  written.constData());
