@@ -150,8 +150,10 @@ void TestProgram::extractAndExport()
     expected += "2;V;4;" + day + ";7;;2;" + day + ";00000;;0;EB;2;;SB;DB;AB;VB;;;;RSSNCC80A01H501U;;"
                 "Rossi=Niccol\xF2;;;Forl\xEC;;P;N;;;;\r\n";
     QCOMPARE(readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.csv")), expected);
+    // The program writes the list of the export beside it.
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"EsportazioneVelmora - Sezionale4.csv"});
+             (QStringList{"EsportazioneVelmora - Sezionale4.csv", "EsportazioneVelmora - Sezionale4.pdf"}));
+    QVERIFY(readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.pdf")).startsWith("%PDF-"));
 }
 
 void TestProgram::withoutSettingsFileShowsMessageAndEnds()
