@@ -4,6 +4,7 @@
 #include "platform/TolmError.h"
 #include "records/AmountText.h"
 #include "records/InvoiceTable.h"
+#include "report/GlyphCache.h"
 #include "report/ListFigures.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 constexpr int kDpi = 300;
@@ -75,6 +77,8 @@ public:
         m_bold = baseFont(kTextPoints, true);
         m_title = baseFont(kTitlePoints, true);
         m_headingFont = baseFont(kHeadingPoints, false);
+        m_textGlyphs.emplace(m_text, kDpi);
+        m_boldGlyphs.emplace(m_bold, kDpi);
         if (!m_painter.begin(&m_writer))
             throw TolmError(QStringLiteral("impossibile creare il PDF"));
         layOut();
@@ -96,6 +100,8 @@ public:
             }
             if (page == m_pages)
                 paintTotals(y);
+            m_textGlyphs->draw(m_painter);
+            m_boldGlyphs->draw(m_painter);
         }
         m_painter.end();
     }
@@ -123,7 +129,8 @@ private:
         }
         m_right = x;
         m_cellLeft[ColMarks] += mm(1.5); // clear of the totals
-        const QFontMetricsF text(m_text, &m_writer);
+        m_textMetrics.emplace(m_text, &m_writer);
+        const QFontMetricsF &text = *m_textMetrics;
         m_ascent = text.ascent();
         m_pitch = text.height() * 1.4;
         m_nameWidth = m_cellRight[ColName] - m_cellLeft[ColName];
@@ -192,40 +199,46 @@ private:
 
     double textWidth(const QString &text) const { return QFontMetricsF(m_painter.font(), &m_writer).horizontalAdvance(text); }
 
-    void left(int column, double base, const QString &text)
+    // A cell's text, set from the glyph table of the painter's font where
+    // it can be; from its left edge, or up to its right edge.
+    void cell(int column, double base, const QString &text, bool right)
     {
-        m_painter.drawText(QPointF(m_cellLeft[column], base), text);
+        GlyphCache &glyphs = m_painter.font().bold() ? *m_boldGlyphs : *m_textGlyphs;
+        if (glyphs.add(text, right ? m_cellRight[column] : m_cellLeft[column], base, right))
+            return;
+        const qreal x = right ? m_cellRight[column] - QFontMetricsF(m_painter.font(), &m_writer).horizontalAdvance(text)
+                              : m_cellLeft[column];
+        m_painter.drawText(QPointF(x, base), text);
     }
-    void right(int column, double base, const QString &text, const QFontMetricsF &metrics)
-    {
-        m_painter.drawText(QPointF(m_cellRight[column] - metrics.horizontalAdvance(text), base), text);
-    }
+    void left(int column, double base, const QString &text) { cell(column, base, text, false); }
+    void right(int column, double base, const QString &text) { cell(column, base, text, true); }
 
     void paintRow(qsizetype row, double top)
     {
-        const QFontMetricsF metrics(m_text, &m_writer);
+        const QFontMetricsF &metrics = *m_textMetrics;
         const InvoiceRecord &r = m_table.at(row);
         const double base = top + m_ascent;
         left(ColDate, base, dayText(r.data));
         const QByteArrayView apice = r.comparedApice();
-        right(ColNumber, base, QString::number(r.numero) + fromAnsi(apice.data(), apice.size()), metrics);
+        right(ColNumber, base, QString::number(r.numero) + fromAnsi(apice.data(), apice.size()));
         QString name = fixedText(QByteArrayView(r.Cognome.data(), r.Cognome.size()));
         const QString firstName = fixedText(QByteArrayView(r.nome.data(), r.nome.size()));
         if (!firstName.isEmpty())
             name += QLatin1Char(' ') + firstName;
-        if (metrics.horizontalAdvance(name) > m_nameWidth)
+        const std::optional<qreal> width = m_textGlyphs->width(name);
+        if (!width || *width > m_nameWidth)
             name = metrics.elidedText(name, Qt::ElideRight, m_nameWidth);
         left(ColName, base, name);
         const QString taxCode = r.cf.isEmpty() ? fixedText(QByteArrayView(r.sogiva.data(), r.sogiva.size()))
                                                : fixedText(QByteArrayView(r.cf.data(), r.cf.size()));
         left(ColTaxCode, base, taxCode);
         const ListAmounts amounts = listAmounts(r);
-        right(ColFee, base, m_currency.text(amounts.fee), metrics);
+        right(ColFee, base, m_currency.text(amounts.fee));
         if (amounts.vat != 0)
-            right(ColVat, base, m_currency.text(amounts.vat), metrics);
+            right(ColVat, base, m_currency.text(amounts.vat));
         if (amounts.stampDuty != 0)
-            right(ColStamp, base, m_currency.text(amounts.stampDuty), metrics);
-        right(ColTotal, base, m_currency.text(amounts.total), metrics);
+            right(ColStamp, base, m_currency.text(amounts.stampDuty));
+        right(ColTotal, base, m_currency.text(amounts.total));
         const QString marks = rowMarks(r, row, m_table.checks(), m_exported.earlier);
         if (!marks.isEmpty())
             left(ColMarks, base, marks);
@@ -238,13 +251,12 @@ private:
         m_painter.drawLine(QPointF(m_left, y + mm(0.5)), QPointF(m_right, y + mm(0.5)));
         y += mm(1);
         m_painter.setFont(m_bold);
-        const QFontMetricsF bold(m_bold, &m_writer);
         const double base = y + m_ascent;
         left(ColName, base, QStringLiteral("Totali"));
-        right(ColFee, base, m_currency.text(totals.fee), bold);
-        right(ColVat, base, m_currency.text(totals.vat), bold);
-        right(ColStamp, base, m_currency.text(totals.stampDuty), bold);
-        right(ColTotal, base, m_currency.text(totals.total), bold);
+        right(ColFee, base, m_currency.text(totals.fee));
+        right(ColVat, base, m_currency.text(totals.vat));
+        right(ColStamp, base, m_currency.text(totals.stampDuty));
+        right(ColTotal, base, m_currency.text(totals.total));
         y += m_pitch * 1.5;
         m_painter.drawText(QPointF(m_left, y + m_ascent),
                            QStringLiteral("Fatture: %1     Totale: %2")
@@ -275,6 +287,8 @@ private:
     CurrencyFormat m_currency;
     QPainter m_painter;
     QFont m_text, m_bold, m_title, m_headingFont;
+    std::optional<GlyphCache> m_textGlyphs, m_boldGlyphs;
+    std::optional<QFontMetricsF> m_textMetrics;
     double m_cellLeft[ColumnCount] = {};
     double m_cellRight[ColumnCount] = {};
     double m_left = 0, m_right = 0, m_ascent = 0, m_pitch = 0, m_nameWidth = 0;
