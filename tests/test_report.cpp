@@ -7,6 +7,7 @@
 #include "support/FbFixture.h"
 #include "support/Immutable.h"
 #include "support/Requirement.h"
+#include "support/SmallDisk.h"
 #include "support/TestProgram.h"
 
 #include <QDateEdit>
@@ -269,6 +270,7 @@ void TestReport::listCannotBeWritten_data()
     QTest::addColumn<QString>("obstacle");
     QTest::newRow("a folder in its place") << "folder";
     QTest::newRow("an earlier list that cannot be replaced") << "immutable";
+    QTest::newRow("a disk with room for the export file only") << "disk";
 }
 
 void TestReport::listCannotBeWritten()
@@ -289,8 +291,15 @@ void TestReport::listCannotBeWritten()
     Program p(m_config, m_patients[3]);
     QVERIFY(QDir().mkpath(p.outFolder()));
     std::unique_ptr<Immutable> immutable;
+    std::unique_ptr<SmallDisk> disk;
+    QStringList written{kExportName, kListName};
     if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(p.listFile()));
+    } else if (obstacle == QLatin1String("disk")) {
+        // The export file and 8 KiB more: the list, fonts and all, needs more.
+        disk = std::make_unique<SmallDisk>(p.outFolder(), int(fileWithout.size() / 4096 + 3) * 4);
+        VERIFY_MOUNTED(*disk);
+        written = QStringList{kExportName};
     } else {
         writeWholeFile(p.listFile(), "earlier list");
         immutable = std::make_unique<Immutable>(p.listFile());
@@ -306,6 +315,8 @@ void TestReport::listCannotBeWritten()
     QVERIFY2(message.endsWith(QStringLiteral(".\nIl file di esportazione è stato scritto: %1")
                                   .arg(QDir::toNativeSeparators(p.exportFile()))),
              qPrintable(message));
+    if (disk)
+        QVERIFY2(message.contains(QStringLiteral("No space left on device")), qPrintable(message));
     // The message comes before the closing one, which stays as it was.
     QCOMPARE(p.prompter.all.last(), kDone);
 
@@ -321,8 +332,7 @@ void TestReport::listCannotBeWritten()
         return lines;
     };
     QCOMPARE(withoutMoments(readWholeFile(p.journal())), withoutMoments(journalWithout));
-    QCOMPARE(QDir(p.outFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-             (QStringList{kExportName, kListName}));
+    QCOMPARE(QDir(p.outFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), written);
     if (immutable) {
         immutable->release();
         QCOMPARE(readWholeFile(p.listFile()), QByteArray("earlier list"));
