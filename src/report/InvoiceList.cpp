@@ -28,7 +28,7 @@ constexpr double kTextPoints = 7.5;  // the rows
 constexpr double kTitlePoints = 13;
 constexpr double kHeadingPoints = 8.5;
 // Rows the totals and the legend take after the last invoice.
-constexpr int kTotalsRows = 6;
+constexpr int kTotalsRows = 7;
 
 double mm(double millimetres)
 {
@@ -279,6 +279,10 @@ private:
                                                     markMeaning(ListMark(mark)));
         m_painter.drawText(QPointF(m_left, y + m_ascent),
                            QStringLiteral("Segni: ") + legend.join(QStringLiteral("   ")));
+        y += m_pitch;
+        m_painter.drawText(QPointF(m_left, y + m_ascent),
+                           QStringLiteral("Onorario, IVA e Bollo come li scrive il file di esportazione (l'IVA se "
+                                          "positiva, il bollo se oltre 0,50 €); Totale come nella griglia."));
     }
 
     QPdfWriter &m_writer;
