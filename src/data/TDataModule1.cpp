@@ -197,9 +197,11 @@ void TDataModule1::leggiintestazioni()
         throw;
     }
     IBDataSetIntest->Close();
+    m_loadedAssociations = associationPairs();
+    m_loadedFrom = configurazione->listasez;
 }
 
-void TDataModule1::Riscriviintestazioni()
+QList<std::pair<QString, QString>> TDataModule1::associationPairs() const
 {
     QList<std::pair<QString, QString>> associations;
     for (int i = 0; i < MTableAssIntest.size(); ++i) {
@@ -209,9 +211,15 @@ void TDataModule1::Riscriviintestazioni()
             continue;
         associations.append({fromAnsi(row.Sigla), fromAnsi(row.Sezionale)});
     }
+    return associations;
+}
+
+QStringList TDataModule1::Riscriviintestazioni()
+{
     // One replacement of the file: a failed write leaves the old section whole.
-    replaceAssociations(associations);
+    const QStringList overridden = replaceAssociations(m_loadedAssociations, associationPairs(), m_loadedFrom);
     configurazione->reloadAssociations();
+    return overridden;
 }
 
 void TDataModule1::closeExtraction()
