@@ -385,8 +385,8 @@ void TestFaults::settingsInLockedFolder()
     // Replaced whole wherever the folder allows it, else rewritten in place.
     QCOMPARE(inodeOf(folder.iniPath()) == inode, locked);
     // The lock file of the saves, where the folder takes it.
-    QCOMPARE(entriesOf(folder.path()), locked ? QStringList{QStringLiteral("Tolm.ini")}
-                                              : QStringList({QStringLiteral("Tolm.ini"), QStringLiteral("Tolm.ini.lock")}));
+    const QStringList entries{QStringLiteral("Tolm.ini"), QStringLiteral("Tolm.ini.lock")};
+    QCOMPARE(entriesOf(folder.path()), locked ? entries.first(1) : entries);
     QCOMPARE(prompter.all, QStringList());
 }
 

@@ -250,10 +250,10 @@ void replaceDatabaseList(const QStringList &shown, const QStringList &texts, con
         QStringList now;
         for (const auto &entry : current)
             now.append(entry.second);
-        const ProfileFile::Entries merged = mergeSection(entries(shown), entries(texts), entries(read), entries(now)).entries;
+        const MergedSection merged = mergeSection(entries(shown), entries(texts), entries(read), entries(now));
         ProfileFile::Entries numbered;
         int key = 1;
-        for (const auto &entry : merged)
+        for (const auto &entry : merged.entries)
             numbered.append({QString::number(key++), entry.first});
         return numbered;
     });
