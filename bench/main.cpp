@@ -15,7 +15,7 @@
 #include "RawFetch.h"
 #include "SilentPrompter.h"
 #include "StopTime.h"
-#include "SlowLink.h"
+#include "support/SlowLink.h"
 #include "UiGap.h"
 
 #include "firebird/IBDatabase.h"

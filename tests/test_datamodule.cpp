@@ -75,6 +75,10 @@ class StoppingListener : public ExtractionListener
 public:
     explicit StoppingListener(qint64 stopAt) : m_stopAt(stopAt) {}
 
+    void noAnswer(const QString &database, int seconds) override
+    {
+        reports << QStringLiteral("%1 silent %2").arg(database).arg(seconds);
+    }
     void progress(int database, int databases, qint64 invoices) override
     {
         reports << QStringLiteral("%1/%2 %3").arg(database).arg(databases).arg(invoices);

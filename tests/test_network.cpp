@@ -1,16 +1,19 @@
 // The office network as it is: a server PC switched off (every packet to
-// 127.0.0.2 dropped) and a server stopped in the middle of a read. Run
+// 127.0.0.2 dropped), a server stopped in the middle of a read and a slow
+// link that goes quiet in the middle of one (every packet dropped). Run
 // inside a network namespace of its own by tests/support/office-network,
 // with a Firebird server of its own on 127.0.0.1: the data module and the
 // window in this process, and the real program under Xvfb.
 #include "app/TFormMain.h"
 #include "data/ConnectionWait.h"
+#include "data/ReadSilence.h"
 #include "data/TDataModule1.h"
 #include "data/WorkerThreads.h"
 #include "firebird/IBDatabase.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
 #include "support/ProgramUnderXvfb.h"
+#include "support/SlowLink.h"
 #include "support/TestFolder.h"
 // GCC 12 sees a false "maybe uninitialized" in the optional<QString> queues.
 #pragma GCC diagnostic push
@@ -30,6 +33,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -40,6 +44,8 @@ const QString kNoAnswer = QStringLiteral("Unable to complete network request to 
 // Longer than the connect time-out (15 s), shorter than what a client waits
 // without one (more than two minutes).
 constexpr int kToldWithinMs = 20000;
+// The patient database read through the slow link.
+constexpr int kLinkInvoices = 3000;
 
 QString offlineDatabase(const QString &file)
 {
@@ -50,17 +56,63 @@ QString offlineDatabase(const QString &file)
 class RecordingWait : public ConnectionWait
 {
 public:
-    void wait(const QString &database, const std::function<bool(std::chrono::milliseconds)> &waitFor) override
+    void wait(const QString &database, const std::function<bool(std::chrono::milliseconds)> &waitFor,
+              const std::function<qint64()> &silentMs) override
     {
         askedAfterMs = clock.elapsed();
         name = database;
         while (!waitFor(std::chrono::milliseconds(50))) {
+            const qint64 silent = silentMs();
+            // The server's first answer is the attach's.
+            if (attachedAfterMs < 0 && clock.elapsed() - silent > 300) {
+                attachedAfterMs = clock.elapsed();
+                if (onAttached)
+                    onAttached();
+            }
+            if (silentAfterMs < 0 && silent >= std::chrono::milliseconds(ReadSilence::kTellAfter).count())
+                silentAfterMs = clock.elapsed();
         }
     }
     QElapsedTimer clock;
     qint64 askedAfterMs = -1;
+    // When the attach was seen to have been made, and when the server had
+    // been silent long enough to be told, or -1.
+    qint64 attachedAfterMs = -1;
+    qint64 silentAfterMs = -1;
+    std::function<void()> onAttached;
     QString name;
 };
+
+// Drops every packet to and from a local port (a link that goes quiet: no
+// reset, no answer), or lets them pass again.
+bool dropPort(quint16 port, bool drop)
+{
+    QProcess nft;
+    nft.start(QStringLiteral("nft"), drop ? QStringList{QStringLiteral("-f"), QStringLiteral("-")}
+                                          : QStringList{QStringLiteral("delete"), QStringLiteral("table"),
+                                                        QStringLiteral("inet"), QStringLiteral("tolm_link")});
+    if (drop) {
+        nft.write(QStringLiteral("table inet tolm_link {\n"
+                                 "  chain output {\n"
+                                 "    type filter hook output priority 0; policy accept;\n"
+                                 "    tcp dport %1 drop\n"
+                                 "    tcp sport %1 drop\n"
+                                 "  }\n"
+                                 "}\n")
+                      .arg(port)
+                      .toLatin1());
+    }
+    nft.closeWriteChannel();
+    return nft.waitForFinished(10000) && nft.exitStatus() == QProcess::NormalExit && nft.exitCode() == 0;
+}
+
+// The port of the namespace's own server.
+quint16 serverPort()
+{
+    const QString address = FbFixture::serverAddress();
+    const qsizetype slash = address.indexOf(QLatin1Char('/'));
+    return slash < 0 ? 3050 : address.mid(slash + 1).toUShort();
+}
 
 // Stops or starts the namespace's own server.
 bool server(const QString &command)
@@ -172,6 +224,8 @@ private:
     QString m_config;
     QString m_patients; // a few invoices of January
     QString m_many;     // enough for a read of a few seconds through the server
+    QString m_link;     // read through a slow link
+    QString m_quietConfig; // a configuration database opened through the server
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QByteArray settings(const QString &config, const QStringList &patients) const
     {
@@ -191,6 +245,8 @@ private slots:
     void configurationDatabaseOffline();
     void patientDatabaseOffline();
     void serverStoppedDuringARead();
+    void linkGoesQuietDuringARead();
+    void configurationLinkGoesQuiet();
     void programStartsWithConfigurationOffline();
     void programReadsWithDatabaseOffline();
 };
@@ -210,6 +266,12 @@ void TestNetwork::initTestCase()
     m_many = path(QStringLiteral("molti.fdb"));
     QVERIFY(FbFixture::createPatientDatabase(m_many));
     QVERIFY2(FbFixture::bulkLoad(m_many, FbFixture::insertInvoices(300000, QStringLiteral("01"), kFrom, 28)),
+             qPrintable(FbFixture::lastError()));
+    m_quietConfig = path(QStringLiteral("config-server.fdb"));
+    QVERIFY(FbFixture::createConfigDatabase(m_quietConfig));
+    m_link = path(QStringLiteral("collegamento.fdb"));
+    QVERIFY(FbFixture::createPatientDatabase(m_link));
+    QVERIFY2(FbFixture::bulkLoad(m_link, FbFixture::insertInvoices(kLinkInvoices, QStringLiteral("01"), kFrom, 28)),
              qPrintable(FbFixture::lastError()));
 }
 
@@ -311,6 +373,110 @@ void TestNetwork::serverStoppedDuringARead()
     QCOMPARE(prompter.errors.size(), 1);
     QCOMPARE(dm.dxMemDataFatture.size(), 300000);
     QVERIFY(w.Button3->isEnabled());
+}
+
+// Through a slow link (a round trip of 400 ms), every packet dropped once the
+// rows come: the window says which database is silent and that Escape stops,
+// and Escape does at once; left alone, the read fails after a minute with
+// the database named; once the link is back, a read reads everything.
+void TestNetwork::linkGoesQuietDuringARead()
+{
+    TestFolder folder;
+    TestPrompter prompter;
+    SlowLink link(serverPort(), 200);
+    const QString name = QStringLiteral("127.0.0.1/%1:%2").arg(link.port()).arg(m_link);
+    folder.writeIni(settings(m_config, {name}));
+    TDataModule1 dm;
+    TFormMain w(dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.DateTimePickerDal->setDate(kFrom);
+    w.DateTimePickerAl->setDate(kTo);
+    const QString silent = QStringLiteral("Nessuna risposta dal server di ") + name;
+    const auto readUntilRowsCome = [&w] {
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.LabelRiepilogo->text().endsWith(QStringLiteral("Fatture lette: 0")), 60000);
+        QVERIFY(w.isReading());
+    };
+    const qint64 tellMs = std::chrono::milliseconds(ReadSilence::kTellAfter).count();
+    const qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
+
+    // Told after ten seconds; Escape stops at once.
+    readUntilRowsCome();
+    QVERIFY(dropPort(link.port(), true));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(w.LabelRiepilogo->text().startsWith(silent), tellMs + 5000);
+    const qint64 toldAfter = clock.elapsed();
+    QVERIFY2(toldAfter >= tellMs - 1000, qPrintable(QString::number(toldAfter)));
+    QVERIFY2(w.LabelRiepilogo->text().contains(QStringLiteral("Esc per interrompere")),
+             qPrintable(w.LabelRiepilogo->text()));
+    qInfo("the link went quiet: told after %lld ms: %s", toldAfter, qPrintable(w.LabelRiepilogo->text()));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isReading());
+    QCOMPARE(w.LabelRiepilogo->text(), QStringLiteral("Estrazione interrotta"));
+    QVERIFY(prompter.errors.isEmpty());
+
+    // Left alone, the read fails after a minute, naming the database.
+    QVERIFY(dropPort(link.port(), false));
+    readUntilRowsCome();
+    QVERIFY(dropPort(link.port(), true));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isReading(), giveUpMs + 15000);
+    const qint64 failedAfter = clock.elapsed();
+    QVERIFY2(failedAfter >= giveUpMs - 1000, qPrintable(QString::number(failedAfter)));
+    QCOMPARE(prompter.errors.size(), 1);
+    QVERIFY2(prompter.errors[0].startsWith(name + QStringLiteral(": il server ha smesso di rispondere durante la lettura")),
+             qPrintable(prompter.errors[0]));
+    qInfo("the link went quiet: the read failed after %lld ms: %s", failedAfter, qPrintable(prompter.errors[0]));
+    QVERIFY(!w.Button3->isEnabled());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+
+    // The link back: "Estrai Dati" reads everything.
+    QVERIFY(dropPort(link.port(), false));
+    clock.start();
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isReading(), 120000);
+    qInfo("the link back: read in %lld ms", clock.elapsed());
+    QCOMPARE(prompter.errors.size(), 1);
+    QCOMPARE(dm.dxMemDataFatture.size(), kLinkInvoices);
+    QVERIFY(w.Button3->isEnabled());
+}
+
+// At start-up, the link to the configuration database's server goes quiet
+// right after the attach (a slow link whose packets are all dropped from
+// then on): whoever waits hears of the silence after ten seconds, and the
+// start-up gives the configuration database up after a minute, naming it.
+void TestNetwork::configurationLinkGoesQuiet()
+{
+    TestFolder folder;
+    TestPrompter prompter;
+    SlowLink link(serverPort(), 300);
+    const QString name = QStringLiteral("127.0.0.1/%1:%2").arg(link.port()).arg(m_quietConfig);
+    folder.writeIni(settings(name, {FbFixture::serverConnectionString(m_patients)}));
+    RecordingWait wait;
+    bool dropped = false;
+    wait.onAttached = [&] { dropped = dropPort(link.port(), true); };
+    wait.clock.start();
+    std::optional<TDataModule1> dm;
+    dm.emplace(&wait);
+    const qint64 elapsed = wait.clock.elapsed();
+    QVERIFY(dropPort(link.port(), false));
+    QVERIFY(dropped);
+    const qint64 tellMs = std::chrono::milliseconds(ReadSilence::kTellAfter).count();
+    const qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
+    const qint64 toldAfter = wait.silentAfterMs - wait.attachedAfterMs;
+    const qint64 givenUpAfter = elapsed - wait.attachedAfterMs;
+    QVERIFY2(toldAfter >= tellMs - 1000 && toldAfter < tellMs + 2000, qPrintable(QString::number(toldAfter)));
+    QVERIFY2(givenUpAfter >= giveUpMs - 1000 && givenUpAfter < giveUpMs + 5000,
+             qPrintable(QString::number(givenUpAfter)));
+    QCOMPARE(prompter.errors.size(), 1);
+    QVERIFY2(prompter.errors[0].startsWith(name + QStringLiteral(": il server ha smesso di rispondere durante la lettura")),
+             qPrintable(prompter.errors[0]));
+    qInfo("the configuration link went quiet after the attach (%lld ms): told after %lld ms, given up after %lld ms: %s",
+          wait.attachedAfterMs, toldAfter, givenUpAfter, qPrintable(prompter.errors[0]));
+    QVERIFY(!dm->IBDatabaseConfig->Connected());
+    QVERIFY(dm->MTableAssIntest.isEmpty());
 }
 
 void TestNetwork::programStartsWithConfigurationOffline()

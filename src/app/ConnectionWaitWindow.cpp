@@ -1,6 +1,7 @@
 #include "app/ConnectionWaitWindow.h"
 
 #include "app/WaitCursor.h"
+#include "data/ReadSilence.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -28,7 +29,8 @@ protected:
 } // namespace
 
 void ConnectionWaitWindow::wait(const QString &database,
-                                const std::function<bool(std::chrono::milliseconds)> &waitFor)
+                                const std::function<bool(std::chrono::milliseconds)> &waitFor,
+                                const std::function<qint64()> &silentMs)
 {
     WaitCursor cursor;
     WaitDialog window;
@@ -36,13 +38,21 @@ void ConnectionWaitWindow::wait(const QString &database,
     window.setWindowTitle(QStringLiteral("Tolm Export"));
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto *layout = new QVBoxLayout(&window);
-    auto *text = new QLabel(QStringLiteral("Connessione al database di configurazione...\n") + database, &window);
+    const QString connecting = QStringLiteral("Connessione al database di configurazione...\n") + database;
+    auto *text = new QLabel(connecting, &window);
     text->setObjectName(QStringLiteral("ConnectionWaitText"));
     layout->addWidget(text);
     QTimer look;
+    const qint64 tellMs = std::chrono::milliseconds(ReadSilence::kTellAfter).count();
     QObject::connect(&look, &QTimer::timeout, &window, [&] {
-        if (waitFor(std::chrono::milliseconds(0)))
+        if (waitFor(std::chrono::milliseconds(0))) {
             window.accept();
+            return;
+        }
+        const qint64 silent = silentMs();
+        text->setText(silent < tellMs ? connecting
+                                      : connecting + QStringLiteral("\nNessuna risposta dal server da %1 secondi")
+                                                         .arg(silent / 1000));
     });
     look.start(kLookIntervalMs);
     // Ends when the attach returns, or as after Cancel when the program is

@@ -348,6 +348,13 @@ void TFormMain::progress(int database, int databases, qint64 invoices)
         Qt::QueuedConnection);
 }
 
+void TFormMain::noAnswer(const QString &database, int seconds)
+{
+    const quint64 read = m_readNumber.load();
+    QMetaObject::invokeMethod(
+        this, [this, read, database, seconds] { showNoAnswer(read, database, seconds); }, Qt::QueuedConnection);
+}
+
 bool TFormMain::shouldStop()
 {
     return false; // the window stops a read through the data module
@@ -368,6 +375,20 @@ void TFormMain::showProgress(quint64 read, int database, int databases, qint64 i
                                 .arg(database)
                                 .arg(databases)
                                 .arg(QLocale().toString(invoices)));
+}
+
+// A server that stopped answering in the middle of the read: which database,
+// for how long, and the way out, until it answers again or the read fails.
+void TFormMain::showNoAnswer(quint64 read, const QString &database, int seconds)
+{
+    if (!m_reading || read != m_readNumber)
+        return;
+    // The read's progress shows again as soon as the server answers.
+    m_shownClock.invalidate();
+    LabelRiepilogo->setText(QStringLiteral("Nessuna risposta dal server di %1 da %2 secondi...     "
+                                           "Esc per interrompere la lettura")
+                                .arg(database)
+                                .arg(seconds));
 }
 
 // Closing the window, or the system asking the program to end, stops a read.

@@ -88,8 +88,10 @@ private:
     void extractionFailed(const std::exception &error);
     void requestStop();
     void progress(int database, int databases, qint64 invoices) override;
+    void noAnswer(const QString &database, int seconds) override;
     bool shouldStop() override;
     void showProgress(quint64 read, int database, int databases, qint64 invoices);
+    void showNoAnswer(quint64 read, const QString &database, int seconds);
 
     TDataModule1 &m_dm;
     InvoiceModel *m_invoiceModel = nullptr;

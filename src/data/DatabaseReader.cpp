@@ -1,6 +1,7 @@
 #include "data/DatabaseReader.h"
 
 #include "data/InvoiceColumns.h"
+#include "data/ReadSilence.h"
 #include "data/TDataModule1.h"
 #include "firebird/IBDataSet.h"
 #include "firebird/IBDatabase.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Rows between two looks at stop (a power of two).
 constexpr qint64 kRowsPerLook = 256;
+// Rows between two notes of the server's answer (a power of two): the rows
+// of one fetch come in a few microseconds, a silence lasts seconds.
+constexpr qint64 kRowsPerAnswer = 16;
 
 // An error of the read that already says where it happened.
 class InvoiceError : public TolmError
@@ -60,6 +64,7 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
     dataset.setTransaction(&transaction);
 
     database.Open();
+    answered();
     if (stop.load(std::memory_order_relaxed))
         return false;
     dataset.setParamDate(QStringLiteral("Data1"), query.from);
@@ -67,6 +72,7 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
     dataset.setParamDate(QStringLiteral("Data2"), query.to, IBDataSet::DayMoment::LastMoment);
     dataset.setParamText(QStringLiteral("Intest"), query.heading);
     dataset.Open();
+    answered();
 
     const InvoiceColumns columns(dataset);
     InvoiceRecord r;
@@ -87,13 +93,23 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
             throw amountOutOfRange(m_database.name, r, *outOfRange);
         m_staging.append(r);
         m_invoicesRead.fetch_add(1, std::memory_order_relaxed);
-        if ((row & (kRowsPerLook - 1)) == 0)
-            stopped = stop.load(std::memory_order_relaxed);
+        if ((row & (kRowsPerAnswer - 1)) == 0) {
+            answered();
+            if ((row & (kRowsPerLook - 1)) == 0)
+                stopped = stop.load(std::memory_order_relaxed);
+        }
     }
     dataset.Close();
     // The program only reads: end the transaction and the attachment now
     // rather than holding the database's oldest active transaction back.
+    answered();
     transaction.Commit();
     database.Close();
     return !stopped;
+}
+
+void DatabaseReader::answered()
+{
+    if (m_lastAnswer)
+        m_lastAnswer->store(ReadSilence::nowMs(), std::memory_order_relaxed);
 }

@@ -33,9 +33,12 @@ struct InvoiceQuery
 class DatabaseReader
 {
 public:
+    // lastAnswer, when given, is set to ReadSilence::nowMs() whenever the
+    // server answers: the attach, the query's opening, the rows.
     DatabaseReader(const PatientDatabase &database, quint16 source, InvoiceStaging &staging,
-                   std::atomic<qint64> &invoicesRead)
-        : m_database(database), m_source(source), m_staging(staging), m_invoicesRead(invoicesRead)
+                   std::atomic<qint64> &invoicesRead, std::atomic<qint64> *lastAnswer = nullptr)
+        : m_database(database), m_source(source), m_staging(staging), m_invoicesRead(invoicesRead),
+          m_lastAnswer(lastAnswer)
     {
     }
 
@@ -50,10 +53,12 @@ public:
 
 private:
     bool readRows(const InvoiceQuery &query, const std::atomic<bool> &stop);
+    void answered();
 
     const PatientDatabase &m_database;
     quint16 m_source;
     InvoiceStaging &m_staging;
     std::atomic<qint64> &m_invoicesRead;
+    std::atomic<qint64> *m_lastAnswer;
     bool m_everyTaxCode = true;
 };

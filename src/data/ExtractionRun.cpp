@@ -1,8 +1,10 @@
 #include "data/ExtractionRun.h"
 
 #include "data/ExtractionListener.h"
+#include "data/ReadSilence.h"
 #include "data/WorkerThreads.h"
 #include "export/ExportJournal.h"
+#include "platform/TolmError.h"
 #include "records/InvoiceOrdering.h"
 
 #include <algorithm>
@@ -24,8 +26,13 @@ struct ExtractionRun::Part
     InvoiceStaging staging; // as the read adds them
     SortedPart sorted{&staging, {}};
     std::atomic<qint64> invoicesRead{0};
-    bool started = false; // these three under the run's mutex
+    // When its server last answered (ReadSilence::nowMs()).
+    std::atomic<qint64> lastAnswer{0};
+    bool started = false; // these under the run's mutex
     bool ended = false;
+    // Given up while its reader still waits in the client: the staging is
+    // the reader's until it returns, and nothing of it is kept.
+    bool silent = false;
     bool everyTaxCode = true;
     bool shortOfMemory = false;
     std::exception_ptr error;
@@ -63,10 +70,12 @@ void ExtractionRun::readNext()
         Part &part = *m_parts[i];
         {
             const std::lock_guard lock(m_mutex);
+            part.lastAnswer = ReadSilence::nowMs();
             part.started = true;
         }
         m_changed.notify_all();
-        DatabaseReader reader(m_request.databases[i], quint16(i), part.staging, part.invoicesRead);
+        DatabaseReader reader(m_request.databases[i], quint16(i), part.staging, part.invoicesRead,
+                              &part.lastAnswer);
         std::exception_ptr error;
         bool shortOfMemory = false;
         try {
@@ -84,6 +93,11 @@ void ExtractionRun::readNext()
         };
         if (error || shortOfMemory)
             failed();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (part.silent)
+                return; // the read failed without it long ago
+        }
         // The order of what the database gave, found here while the others
         // are still read; after an error too, as its records up to the error
         // count.
@@ -126,10 +140,12 @@ void ExtractionRun::follow()
             m_stop = true;
             break;
         }
+        lookForSilence();
         if (m_stop || m_parts.empty() || readEnded())
             break;
         m_changed.wait_for(lock, std::chrono::milliseconds(kReportIntervalMs));
     }
+    m_silentMs = 0;
     if (m_stop) {
         m_result.outcome = ExtractionResult::Outcome::Stopped;
         lock.unlock();
@@ -157,8 +173,40 @@ bool ExtractionRun::report()
     qint64 invoices = 0;
     for (const auto &part : m_parts)
         invoices += part->invoicesRead.load(std::memory_order_relaxed);
-    m_listener->progress(int(current) + 1, int(m_parts.size()), invoices);
+    if (m_silentMs >= std::chrono::milliseconds(ReadSilence::kTellAfter).count())
+        m_listener->noAnswer(m_silentDatabase, int(m_silentMs / 1000));
+    else
+        m_listener->progress(int(current) + 1, int(m_parts.size()), invoices);
     return !m_listener->shouldStop();
+}
+
+void ExtractionRun::lookForSilence()
+{
+    const qint64 now = ReadSilence::nowMs();
+    const qint64 giveUp = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
+    m_silentMs = 0;
+    m_silentDatabase.clear();
+    for (size_t i = 0; i < m_parts.size() && i <= m_failedAt.load(); ++i) {
+        Part &part = *m_parts[i];
+        if (!part.started || part.ended)
+            continue;
+        const qint64 silence = now - part.lastAnswer.load(std::memory_order_relaxed);
+        if (silence >= giveUp) {
+            part.silent = true;
+            part.ended = true;
+            part.error = std::make_exception_ptr(
+                TolmError(QStringLiteral("%1: il server ha smesso di rispondere durante la lettura "
+                                         "(nessuna risposta da %2 secondi)")
+                              .arg(m_request.databases[i].name)
+                              .arg(silence / 1000)));
+            size_t first = m_failedAt.load();
+            while (i < first && !m_failedAt.compare_exchange_weak(first, i)) {
+            }
+        } else if (silence > m_silentMs) {
+            m_silentMs = silence;
+            m_silentDatabase = m_request.databases[i].name;
+        }
+    }
 }
 
 ExtractionResult ExtractionRun::assemble(size_t kept)
@@ -168,6 +216,11 @@ ExtractionResult ExtractionRun::assemble(size_t kept)
     std::vector<const SortedPart *> parts;
     for (size_t i = 0; i < kept; ++i) {
         const Part &part = *m_parts[i];
+        if (part.silent) {
+            if (!result.error)
+                result.error = part.error;
+            continue;
+        }
         if (part.shortOfMemory) {
             result.outcome = Outcome::ShortOfMemory;
             return result;
@@ -191,6 +244,8 @@ ExtractionResult ExtractionRun::assemble(size_t kept)
         // The parts after the kept ones may still be written by a reader
         // that was told to stop; they go with the run.
         for (size_t i = 0; i < kept; ++i) {
+            if (m_parts[i]->silent)
+                continue;
             m_parts[i]->staging.clear();
             std::vector<InvoiceOrderKey>().swap(m_parts[i]->sorted.order);
         }

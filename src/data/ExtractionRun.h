@@ -54,7 +54,10 @@ struct ExtractionResult
 //
 // The listener hears the read's progress from the following thread (never
 // from two threads at once) until the read ends or is abandoned; onFinished
-// is called, from that thread too, once the result is ready.
+// is called, from that thread too, once the result is ready. A database
+// whose server stops answering in the middle of its read is told after
+// ReadSilence::kTellAfter and fails the read after
+// ReadSilence::kGiveUpAfter.
 class ExtractionRun
 {
 public:
@@ -86,6 +89,10 @@ private:
     void follow();
     // Progress to the listener, and its answer: false to stop.
     bool report();
+    // A database whose server has not answered for ReadSilence::kGiveUpAfter
+    // fails; its reader is left waiting in the client and ends on its own.
+    // The longest silence of a database still read, for report().
+    void lookForSilence();
     // The databases up to the first that failed, or all, have ended.
     bool readEnded();
     void finish();
@@ -104,4 +111,8 @@ private:
     bool m_finished = false;
     ExtractionResult m_result;
     std::vector<InvoiceRecord> m_spare;
+    // The database, as listed, that has been silent longest, and for how
+    // long (under the mutex).
+    QString m_silentDatabase;
+    qint64 m_silentMs = 0;
 };

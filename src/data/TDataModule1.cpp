@@ -3,6 +3,7 @@
 #include "data/ConnectionWait.h"
 #include "data/ExtractionRun.h"
 #include "data/PendingCall.h"
+#include "data/ReadSilence.h"
 #include "data/WorkerThreads.h"
 #include "firebird/IBDataSet.h"
 #include "firebird/IBDatabase.h"
@@ -20,8 +21,10 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 TDataModule1 *DataModule1 = nullptr;
@@ -55,6 +58,66 @@ QStringList connectionParams(const DatabaseLogin &login)
 // How long the configuration database may take to attach before whoever
 // waits for it is told.
 constexpr std::chrono::milliseconds kQuickAttach(1000);
+
+const QString kHeadingsSql = QStringLiteral("Select sigla,descrizione from intestazioni");
+
+// The headings as the configuration database lists them: code and name.
+using Headings = std::vector<std::pair<QString, QString>>;
+
+// Reads the headings through dataset, telling answered() of every row.
+Headings readHeadings(IBDataSet &dataset, const std::function<void()> &answered)
+{
+    Headings headings;
+    dataset.Open();
+    answered();
+    try {
+        const int colSigla = dataset.fieldIndex(QStringLiteral("sigla"));
+        const int colDescrizione = dataset.fieldIndex(QStringLiteral("descrizione"));
+        for (; !dataset.Eof(); dataset.Next()) {
+            headings.emplace_back(latin1ToText(dataset.asBytes(colSigla)).left(AssociationTable::kSiglaSize),
+                                  latin1ToText(dataset.asBytes(colDescrizione)));
+            answered();
+        }
+    } catch (...) {
+        dataset.Close();
+        throw;
+    }
+    dataset.Close();
+    return headings;
+}
+
+// What the start-up reads on a worker thread: the configuration database's
+// attachment and its headings.
+struct ConfigStart
+{
+    IBAttachment attachment;
+    Headings headings;
+};
+
+// The start-up's read, on a connection of its own that gives its attachment
+// away at the end; lastAnswer is when the server last answered.
+ConfigStart readConfigStart(const QString &name, const QStringList &params, std::atomic<qint64> &lastAnswer)
+{
+    const auto answered = [&lastAnswer] { lastAnswer = ReadSilence::nowMs(); };
+    IBDatabase database;
+    database.setDatabaseName(name);
+    database.Params() = params;
+    database.adopt(IBDatabase::attach(name, params));
+    answered();
+    ConfigStart start;
+    {
+        IBTransaction transaction;
+        transaction.setDefaultDatabase(&database);
+        IBDataSet dataset;
+        dataset.setDatabase(&database);
+        dataset.setTransaction(&transaction);
+        dataset.setSQL(kHeadingsSql);
+        start.headings = readHeadings(dataset, answered);
+        transaction.Commit();
+    }
+    start.attachment = database.takeAttachment();
+    return start;
+}
 // How long the data module's end waits for the threads of a read that was
 // stopped or ended early.
 constexpr std::chrono::milliseconds kWorkersAtEnd(1000);
@@ -72,7 +135,7 @@ TDataModule1::TDataModule1(ConnectionWait *wait, QObject *parent)
     IBTransactionConfig->setDefaultDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setTransaction(IBTransactionConfig.get());
-    IBDataSetIntest->setSQL(QStringLiteral("Select sigla,descrizione from intestazioni"));
+    IBDataSetIntest->setSQL(kHeadingsSql);
     IBDataSetExport->setSQL(QString::fromLatin1(kExtractionSql));
 
     guarded([this] { DataModuleCreate(); });
@@ -101,11 +164,10 @@ void TDataModule1::DataModuleCreate()
     cancontinue = true;
     leggidatabase();
     try {
-        openConfigDatabase();
+        fillAssociations(openConfigDatabase());
     } catch (const StartupAbandoned &) {
         return; // the program is ending: nothing more to load, nothing to say
     }
-    leggiintestazioni();
 }
 
 void TDataModule1::DataModuleDestroy()
@@ -132,24 +194,44 @@ void TDataModule1::leggidatabase()
     }
 }
 
-void TDataModule1::openConfigDatabase()
+Headings TDataModule1::openConfigDatabase()
 {
     const QStringList params = connectionParams(configDatabaseLogin());
     IBDatabaseConfig->Close();
     IBDatabaseConfig->setDatabaseName(configurazione->FFileConfig);
     IBDatabaseConfig->Params() = params;
     // On a worker thread, so that a server that is slow to answer keeps no
-    // window from painting; the attachment is the connection's once made.
+    // window from painting, and one that stops answering is given up after
+    // a while; the attachment is the connection's once made.
     const QString name = configurazione->FFileConfig;
-    const auto attach = PendingCall<IBAttachment>::start([name, params] { return IBDatabase::attach(name, params); });
-    const auto waitFor = [&attach](std::chrono::milliseconds limit) { return attach->waitFor(limit); };
-    if (m_connectionWait && !waitFor(kQuickAttach))
-        m_connectionWait->wait(name, waitFor);
-    else
-        attach->wait();
-    if (!waitFor(std::chrono::milliseconds(0)))
-        throw StartupAbandoned();
-    IBDatabaseConfig->adopt(attach->take());
+    const auto lastAnswer = std::make_shared<std::atomic<qint64>>(ReadSilence::nowMs());
+    const auto read = PendingCall<ConfigStart>::start(
+        [name, params, lastAnswer] { return readConfigStart(name, params, *lastAnswer); });
+    const auto silentMs = [lastAnswer] { return ReadSilence::nowMs() - lastAnswer->load(); };
+    const qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
+    const auto waitFor = [&read, &silentMs, giveUpMs](std::chrono::milliseconds limit) {
+        return read->waitFor(limit) || silentMs() >= giveUpMs;
+    };
+    if (m_connectionWait && !waitFor(kQuickAttach)) {
+        m_connectionWait->wait(name, waitFor, silentMs);
+    } else {
+        while (!waitFor(std::chrono::milliseconds(ReadSilence::kTellAfter))) {
+        }
+    }
+    if (!read->waitFor(std::chrono::milliseconds(0))) {
+        if (silentMs() < giveUpMs)
+            throw StartupAbandoned();
+        // Left to end on its own, with whatever it holds.
+        throw TolmError(QStringLiteral("%1: il server ha smesso di rispondere durante la lettura "
+                                       "(nessuna risposta da %2 secondi)")
+                            .arg(name)
+                            .arg(silentMs() / 1000));
+    }
+    ConfigStart start = read->take();
+    IBDatabaseConfig->adopt(std::move(start.attachment));
+    // A snapshot for the rest of the run, as the headings' reload reads.
+    IBTransactionConfig->StartTransaction();
+    return std::move(start.headings);
 }
 
 void TDataModule1::liberadatabase()
@@ -178,25 +260,19 @@ void TDataModule1::liberadatabase()
 
 void TDataModule1::leggiintestazioni()
 {
-    IBDataSetIntest->Open();
+    fillAssociations(readHeadings(*IBDataSetIntest, [] {}));
+}
+
+void TDataModule1::fillAssociations(const Headings &headings)
+{
     MTableAssIntest.reopen();
-    const int colSigla = IBDataSetIntest->fieldIndex(QStringLiteral("sigla"));
-    const int colDescrizione = IBDataSetIntest->fieldIndex(QStringLiteral("descrizione"));
-    try {
-        qint32 index = 0;
-        for (; !IBDataSetIntest->Eof(); IBDataSetIntest->Next()) {
-            const QString sigla = latin1ToText(IBDataSetIntest->asBytes(colSigla)).left(AssociationTable::kSiglaSize);
-            const QString descrizione = latin1ToText(IBDataSetIntest->asBytes(colDescrizione));
-            QString sezionale = configurazione->storedSezionale(sigla);
-            if (sezionale.isEmpty())
-                sezionale = QStringLiteral("-1");
-            MTableAssIntest.appendRow(index++, sigla, descrizione, sezionale);
-        }
-    } catch (...) {
-        IBDataSetIntest->Close();
-        throw;
+    qint32 index = 0;
+    for (const auto &[sigla, descrizione] : headings) {
+        QString sezionale = configurazione->storedSezionale(sigla);
+        if (sezionale.isEmpty())
+            sezionale = QStringLiteral("-1");
+        MTableAssIntest.appendRow(index++, sigla, descrizione, sezionale);
     }
-    IBDataSetIntest->Close();
     m_loadedAssociations = associationPairs();
     m_loadedFrom = configurazione->listasez;
 }

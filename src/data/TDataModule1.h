@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,7 +113,9 @@ private:
     void DataModuleCreate();
     void DataModuleDestroy();
     void leggidatabase();
-    void openConfigDatabase();
+    // Attaches the configuration database and reads its headings.
+    std::vector<std::pair<QString, QString>> openConfigDatabase();
+    void fillAssociations(const std::vector<std::pair<QString, QString>> &headings);
     void liberadatabase();
     // The invoice table exported into file: marked so, and a line for each
     // invoice added to the export journal.

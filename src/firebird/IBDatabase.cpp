@@ -199,6 +199,17 @@ void IBDatabase::adopt(IBAttachment attachment)
     m_handle = attachment.release();
 }
 
+IBAttachment IBDatabase::takeAttachment()
+{
+    if (!Connected())
+        return {};
+    emit aboutToDisconnect();
+    emit transactionsEnding();
+    IBAttachment attachment(*m_client, m_handle, m_dialect, m_databaseDialect, m_charset);
+    m_handle = 0;
+    return attachment;
+}
+
 void IBDatabase::Close()
 {
     if (!Connected())

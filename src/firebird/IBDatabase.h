@@ -104,6 +104,10 @@ public:
     // Takes an attachment made for this connection's name and parameters.
     // Does nothing when already connected (the attachment is then dropped).
     void adopt(IBAttachment attachment);
+    // Ends what runs on the connection as Close() does, but gives the
+    // attachment away instead of detaching: made on one thread, used on
+    // another.
+    IBAttachment takeAttachment();
     // Closes the datasets bound to this connection, commits every active
     // transaction (rolls it back when the commit fails), then detaches.
     // Does nothing when closed.

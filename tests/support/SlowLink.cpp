@@ -1,4 +1,4 @@
-#include "SlowLink.h"
+#include "support/SlowLink.h"
 
 #include "platform/TolmError.h"
 
