@@ -138,6 +138,7 @@ private slots:
     void listOfAnExport();
     void listCannotBeWritten_data();
     void listCannotBeWritten();
+    void secondExportMarksItsInvoices();
     void listTurnedOff();
 };
 
@@ -338,6 +339,24 @@ void TestReport::listCannotBeWritten()
         QCOMPARE(readWholeFile(p.listFile()), QByteArray("earlier list"));
     }
     QVERIFY(p.window->Button3->isEnabled());
+}
+
+// The list of an export of invoices exported before marks them all: the
+// grid's marks as they were when "Esporta" was pressed.
+void TestReport::secondExportMarksItsInvoices()
+{
+    Program p(m_config, m_patients[3]);
+    p.exportPeriod();
+    p.prompter.clear();
+    p.prompter.yesNoAnswers = {true, true}; // a tax code missing; exported before
+    QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QCOMPARE(p.prompter.questions.size(), 2);
+    QCOMPARE(p.prompter.informations, QStringList{kDone});
+    const QString text = plain(QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), p.listFile(), QStringLiteral("-")})));
+    QVERIFY(text.contains(QStringLiteral("Rossi Mario RSSMRA80A01H501U 100,00 € 22,00 € 2,00 € 124,00 € E\n")));
+    QVERIFY(text.contains(QStringLiteral("Verdi 30,25 € 30,25 € CE\n")));
+    QVERIFY(text.contains(QStringLiteral("Già esportate: 130")));
 }
 
 void TestReport::listTurnedOff()
