@@ -153,6 +153,7 @@ private slots:
     void associationDialog_data();
     void associationDialog();
     void associationFailedWriteKeepsEdits();
+    void associationKeepsAnotherProgramsSave();
 };
 
 QString TestExtraction::invoicesOfJanuary(int dialect)
@@ -735,6 +736,31 @@ void TestExtraction::associationFailedWriteKeepsEdits()
     QCOMPARE(sezionali(dm.MTableAssIntest), (QStringList{"5", "-1", "ab", "45"}));
     QCOMPARE(p.folder.readIni(), ini);
     QCOMPARE(dm.configurazione->listasez, (QStringList{"ZZ=9", "01=1", "03=ab", "IJ=456"}));
+}
+
+void TestExtraction::associationKeepsAnotherProgramsSave()
+{
+    // While the dialog is open, another program saves 01=2 and 03=cd and adds
+    // KL=7; the user sets 01 to 5. The save keeps the user's 01, says so, and
+    // keeps the other program's 03 and KL.
+    Program p(settings(m_config, {m_main3}));
+    TDataModule1 &dm = *p.dm;
+    answerNextDialog<TDlgSezionale>([&](TDlgSezionale &dialog) {
+        ProfileFile(p.folder.iniPath())
+            .replaceSection(QStringLiteral("AssSezionale"),
+                            {{"ZZ", "9"}, {"01", "2"}, {"03", "cd"}, {"IJ", "456"}, {"KL", "7"}});
+        editCell(dialog, 0, AssociationTable::ColSezionale, QStringLiteral("5"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    runAssociationDialog(nullptr, dm);
+    QVERIFY(!missedDialog());
+
+    const QStringList section{"01=5", "02=-1", "03=cd", "IJ=45", "KL=7"};
+    QCOMPARE(ProfileFile(p.folder.iniPath()).sectionLines(QStringLiteral("AssSezionale")), section);
+    QCOMPARE(dm.configurazione->listasez, section);
+    QCOMPARE(sezionali(dm.MTableAssIntest), (QStringList{"5", "-1", "cd", "45"}));
+    QCOMPARE(p.prompter.all, QStringList{"Un altro Tolm Export ha salvato nel frattempo un sezionale diverso per 01: "
+                                         "resta quello scelto qui."});
 }
 
 QTEST_MAIN(TestExtraction)

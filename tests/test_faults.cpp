@@ -314,6 +314,9 @@ void TestFaults::settingsCannotBeWritten()
     QStringList expectedEntries{QStringLiteral("Tolm.ini")};
     if (disk)
         expectedEntries.prepend(QStringLiteral(".filler"));
+    // The lock file of the saves, where the folder takes it.
+    if (obstacle != QLatin1String("immutable file and folder"))
+        expectedEntries.append(QStringLiteral("Tolm.ini.lock"));
     QCOMPARE(entriesOf(folder.path()), expectedEntries); // no temporary file left
     dm.reset();
     disk.reset();
@@ -381,7 +384,9 @@ void TestFaults::settingsInLockedFolder()
     QCOMPARE(ini.readString(QStringLiteral("Generale"), QStringLiteral("Registro"), QString()), QStringLiteral("V"));
     // Replaced whole wherever the folder allows it, else rewritten in place.
     QCOMPARE(inodeOf(folder.iniPath()) == inode, locked);
-    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("Tolm.ini")});
+    // The lock file of the saves, where the folder takes it.
+    const QStringList entries{QStringLiteral("Tolm.ini"), QStringLiteral("Tolm.ini.lock")};
+    QCOMPARE(entriesOf(folder.path()), locked ? entries.first(1) : entries);
     QCOMPARE(prompter.all, QStringList());
 }
 

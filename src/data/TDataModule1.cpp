@@ -274,9 +274,11 @@ void TDataModule1::fillAssociations(const Headings &headings)
             sezionale = QStringLiteral("-1");
         MTableAssIntest.appendRow(index++, sigla, descrizione, sezionale);
     }
+    m_loadedAssociations = associationPairs();
+    m_loadedFrom = configurazione->listasez;
 }
 
-void TDataModule1::Riscriviintestazioni()
+QList<std::pair<QString, QString>> TDataModule1::associationPairs() const
 {
     QList<std::pair<QString, QString>> associations;
     for (int i = 0; i < MTableAssIntest.size(); ++i) {
@@ -286,9 +288,15 @@ void TDataModule1::Riscriviintestazioni()
             continue;
         associations.append({fromAnsi(row.Sigla), fromAnsi(row.Sezionale)});
     }
+    return associations;
+}
+
+QStringList TDataModule1::Riscriviintestazioni()
+{
     // One replacement of the file: a failed write leaves the old section whole.
-    replaceAssociations(associations);
+    const QStringList overridden = replaceAssociations(m_loadedAssociations, associationPairs(), m_loadedFrom);
     configurazione->reloadAssociations();
+    return overridden;
 }
 
 void TDataModule1::closeExtraction()

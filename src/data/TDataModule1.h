@@ -4,6 +4,7 @@
 #include "records/InvoiceTable.h"
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ConnectionWait;
@@ -69,7 +71,10 @@ public:
     // stored associations.
     void leggiintestazioni();
     // Writes the association table to [AssSezionale] and reloads listasez.
-    void Riscriviintestazioni();
+    // Where another program saved [AssSezionale] since the table was loaded,
+    // its changes to the headings not edited here are kept; returns the
+    // headings both changed, which keep this table's sezionale.
+    QStringList Riscriviintestazioni();
 
     // Empties the invoice table and closes the extraction query (a heading
     // change or the settings dialog).
@@ -116,7 +121,14 @@ private:
     // invoice added to the export journal.
     void recordExport(const QString &file);
 
+    // The table's pairs code=sezionale as written to [AssSezionale].
+    QList<std::pair<QString, QString>> associationPairs() const;
+
     ConnectionWait *m_connectionWait;
+    // The table as loaded, and listasez it was loaded from, for the merge of
+    // Riscriviintestazioni().
+    QList<std::pair<QString, QString>> m_loadedAssociations;
+    QStringList m_loadedFrom;
     // The running read, until its invoices are taken or it is stopped.
     std::shared_ptr<ExtractionRun> m_run;
     quint64 m_runNumber = 0;

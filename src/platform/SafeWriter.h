@@ -91,6 +91,17 @@ public:
     // that may not be written is refused as write() refuses it.
     std::optional<SafeWriteFailure> append(const Producer &produce, const EndCheck &checkEnd = {}) const;
 
+    // Runs work under the lock an append takes, on this file used as a lock
+    // file (created empty when missing, never written): a lock that other
+    // files' reads and writes take across programs and computers, as one
+    // that guards a file replaced whole by write() cannot be taken on the
+    // file itself. Waits for it kLockWaitSeconds at most; while another
+    // holds it longer, work is not run and the result is Step::Locked. Where
+    // the lock file can be neither opened nor created (a folder that takes
+    // no new files) or the file system has no locks, work runs without the
+    // lock. What work throws goes through, the lock let go.
+    std::optional<SafeWriteFailure> underLock(const std::function<void()> &work) const;
+
     // The system's text for an existing file that may not be written: the
     // reason a refused write gives.
     static QString accessDeniedText();

@@ -125,10 +125,18 @@ DatabaseLogin patientDatabaseLogin();
 
 // [File]: the patient databases' connection strings in file order.
 QStringList databaseList();
-// Replaces [File] with the texts under keys 1..n, in one replacement of the
-// file: a failed write leaves the old list whole.
-void replaceDatabaseList(const QStringList &texts);
+// Replaces [File] with texts under keys 1..n, in one replacement of the file
+// under its lock: a failed write leaves the old list whole. shown is the list
+// as the user found it, and read as databaseList() gave it then: where
+// another program saved [File] since, the databases it added or removed that
+// the user did not touch stay added or removed (mergeSection()).
+void replaceDatabaseList(const QStringList &shown, const QStringList &texts, const QStringList &read);
 
 // Replaces [AssSezionale] with the pairs code=sezionale, in one replacement
-// of the file.
-void replaceAssociations(const QList<std::pair<QString, QString>> &associations);
+// of the file under its lock. shown is the pairs as the user found them, and
+// read the section as listasez held it when they were shown: where another
+// program saved [AssSezionale] since, its changes to the codes the user did
+// not touch are kept (mergeSection()). Returns the codes both changed, which
+// keep the user's sezionale.
+QStringList replaceAssociations(const QList<std::pair<QString, QString>> &shown,
+                                const QList<std::pair<QString, QString>> &associations, const QStringList &read);
