@@ -80,8 +80,7 @@ qint64 nearestWholeUnits(qint64 amount);
 // most four decimals.
 bool parseAmount(QByteArrayView text, qint64 &value);
 
-
-// ---- Whole numbers ----------------------------------------------------------
+// ---- Writing whole numbers ----------------------------------------------------------
 
 // At most this many bytes: a sign and the 19 digits of 64 bits.
 constexpr qsizetype kIntegerBound = 20;
@@ -110,7 +109,7 @@ inline char *putInteger(char *out, qint64 value)
     return putDigits(out, quint64(value));
 }
 
-// ---- Amounts in their shortest form -----------------------------------------
+// ---- Writing amounts in their shortest form ---------------------------------
 
 // Amounts of this magnitude (in ten-thousandths) and above have more than
 // 15 significant digits and are rounded to 15.
