@@ -208,6 +208,14 @@ void TestExport::shortDate()
     QCOMPARE(datacorta(QDate(2025, 11, 6)), QStringLiteral("061125"));
     QCOMPARE(datacorta(QDate(2000, 1, 31)), QStringLiteral("310100"));
     QCOMPARE(datacorta(QDate(-24, 5, 15)), QStringLiteral("150524")); // before the year 1
+    QCOMPARE(datacorta(QDate(12345, 1, 6)), QStringLiteral("060145"));
+    QCOMPARE(datacorta(QDate()), QString());
+    // The journal's day, written as Qt writes "dd/MM/yyyy".
+    QCOMPARE(dayText(QDate(2025, 11, 6)), QStringLiteral("06/11/2025"));
+    QCOMPARE(dayText(QDate(5, 1, 6)), QStringLiteral("06/01/0005"));
+    QCOMPARE(dayText(QDate(12345, 1, 6)), QStringLiteral("06/01/12345"));
+    QCOMPARE(dayText(QDate(-5, 1, 6)), QStringLiteral("06/01/-0005"));
+    QCOMPARE(dayText(QDate()), QString());
 }
 
 void TestExport::orderAndFraming()

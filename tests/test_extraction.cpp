@@ -8,7 +8,9 @@
 #include "data/TDataModule1.h"
 #include "dialogs/AssociationAction.h"
 #include "dialogs/TDlgSezionale.h"
+#include "export/ExportJournal.h"
 #include "platform/ProfileFile.h"
+#include "platform/Today.h"
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
 #include "support/DataModuleSteps.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -612,8 +615,12 @@ void TestExtraction::exportWithoutDatabases()
     QVERIFY(QFile::remove(database));
     const QString out = path(QStringLiteral("out/nested/deeper"));
     p.dm->configurazione->setCartellaEsportazione(out);
+    // The moment of the export comes from the program's clock.
+    setNow(QDateTime(QDate(2025, 2, 3), QTime(10, 30, 5)));
+    const auto clock = qScopeGuard([] { setNow(QDateTime()); });
     p.dm->EstraiDati(2, QDate(), QDate());
     QCOMPARE(p.prompter.all, QStringList());
+    QVERIFY(readWholeFile(ExportJournal::defaultPath()).contains(";03/02/2025 10:30:05\r\n"));
     QVERIFY(!p.dm->listDB->front()->Connected());
     QCOMPARE(records(p.dm->dxMemDataFatture), extracted);
 

@@ -13,6 +13,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/ErrorReport.h"
 #include "platform/Prompter.h"
+#include "platform/Today.h"
 #include "platform/TolmError.h"
 #include "records/DateText.h"
 #include "settings/ExportSettings.h"
@@ -425,7 +426,7 @@ void TDataModule1::recordExport(const QString &file)
 {
     if (dxMemDataFatture.isEmpty())
         return;
-    const QDateTime moment = QDateTime::currentDateTime();
+    const QDateTime moment = now();
     // The file is in place: its invoices are exported, whether or not the
     // journal takes them.
     m_exported = ExportedInvoices{QDir::toNativeSeparators(file),
