@@ -2,7 +2,7 @@
 // file: what it says, read back with pdftotext; its fonts; a page rendered
 // for a person to look at; and a list that cannot be written, which leaves
 // the export as it would be without it.
-#include "records/AmountText.h"
+#include "platform/Money.h"
 #include "report/ExportList.h"
 #include "support/FbFixture.h"
 #include "support/Immutable.h"

@@ -2,7 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/TolmError.h"
-#include "records/AmountText.h"
+#include "platform/Money.h"
 #include "records/InvoiceTable.h"
 #include "report/GlyphCache.h"
 #include "report/ListFigures.h"

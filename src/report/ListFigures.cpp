@@ -1,7 +1,6 @@
 #include "report/ListFigures.h"
 
 #include "export/ExportText.h"
-#include "records/InvoiceSummary.h"
 
 ListAmounts listAmounts(const InvoiceRecord &record)
 {
