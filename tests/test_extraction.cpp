@@ -99,11 +99,6 @@ QStringList sezionali(const AssociationTable &table)
     return values;
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // Edits a cell through the dialog's grid, as its editor does.
 void editCell(TDlgSezionale &dialog, int row, int column, const QString &text)
 {

@@ -12,6 +12,7 @@
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
 #include "support/Immutable.h"
+#include "support/RunProcess.h"
 #include "support/SmallDisk.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -58,11 +58,6 @@ QByteArray settings(const QString &config, const QStringList &patients, const QS
                             lineEnd);
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // A Firebird server of the test's own in a folder of its own, so that killing
 // it leaves the shared test server alone. Stopped when the object goes.
 class PrivateServer
@@ -89,15 +84,13 @@ public:
 private:
     bool script(const QStringList &arguments, QString *output = nullptr) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TOLM_FB_DIR"), m_folder);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TOLM_FIXTURES_DIR "/../../scripts/firebird-server"), arguments);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        ProcessRun run{QStringLiteral(TOLM_FIXTURES_DIR "/../../scripts/firebird-server"), arguments};
+        run.environment = {{QStringLiteral("TOLM_FB_DIR"), m_folder}};
+        const ProcessResult result = runProcess(run);
+        if (!result.ok())
             return false;
         if (output)
-            *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+            *output = QString::fromLocal8Bit(result.output);
         return true;
     }
 

@@ -77,7 +77,7 @@ using ExportSamples::kHeader;
 
 } // namespace
 
-class TestProgram : public QObject
+class TestRealProgram : public QObject
 {
     Q_OBJECT
 
@@ -87,12 +87,12 @@ private slots:
     void withoutSettingsFileShowsMessageAndEnds();
 };
 
-void TestProgram::init()
+void TestRealProgram::init()
 {
     TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
 }
 
-void TestProgram::extractAndExport()
+void TestRealProgram::extractAndExport()
 {
     QTemporaryDir dir(QStringLiteral("/tmp/tolm-program-XXXXXX"));
     QVERIFY(dir.isValid());
@@ -156,7 +156,7 @@ void TestProgram::extractAndExport()
     QVERIFY(readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.pdf")).startsWith("%PDF-"));
 }
 
-void TestProgram::withoutSettingsFileShowsMessageAndEnds()
+void TestRealProgram::withoutSettingsFileShowsMessageAndEnds()
 {
     QTemporaryDir dir(QStringLiteral("/tmp/tolm-program-XXXXXX"));
     QVERIFY(dir.isValid());
@@ -170,5 +170,5 @@ void TestProgram::withoutSettingsFileShowsMessageAndEnds()
              QStringList{"tolm-export"});
 }
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_GUILESS_MAIN(TestRealProgram)
 #include "test_program.moc"

@@ -7,6 +7,7 @@
 #include "support/FbFixture.h"
 #include "support/Immutable.h"
 #include "support/Requirement.h"
+#include "support/RunProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TestProgram.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -65,13 +65,12 @@ struct Program : TestProgram
 // A tool of poppler-utils; its standard output.
 QByteArray poppler(const QString &tool, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(tool), process.readAllStandardError().constData());
+    const ProcessResult result = runProcess({tool, arguments});
+    if (!result.ok()) {
+        qWarning("%s failed: %s %s", qPrintable(tool), qPrintable(result.errorString), result.errorOutput.constData());
         return {};
     }
-    return process.readAllStandardOutput();
+    return result.output;
 }
 
 // The sums of the export file: fees (IMPONIB of the fee rows), VAT (IVA)
