@@ -18,6 +18,7 @@ public:
     bool confirmOkCancel(const QString &) override { return true; }
     std::optional<QString> chooseFolder(const QString &) override { return std::nullopt; }
     std::optional<QString> chooseOpenFile(const QString &, const QString &) override { return std::nullopt; }
+    bool openFolder(const QString &) override { return true; }
 
     QStringList messages;
 };

@@ -8,7 +8,8 @@
 // the invoices), the heap held per invoice, the grid's reset-to-paint time,
 // the window's event loop during a read and how soon Escape stops one. Ends
 // with the lines invoices=, extract_ratio=, export_ratio=,
-// bytes_per_invoice=.
+// bytes_per_invoice= and, where the small set is given, pdf_ratio= (the
+// list of an export against the extraction at 10 000 invoices).
 #include "GridPaint.h"
 #include "Memory.h"
 #include "PlainWrite.h"
@@ -29,6 +30,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TolmError.h"
+#include "report/ExportList.h"
 #include "settings/TConfigurazione.h"
 
 #include <QApplication>
@@ -43,7 +45,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 constexpr int kRuns = 3;
@@ -169,6 +173,76 @@ double measureNetRatio(const QString &netFolder, const QDate &from, const QDate 
                   .arg(extraction.wall, 0, 'f', 3).arg(fetchLoop.wall, 0, 'f', 3)
                   .arg(dm.dxMemDataFatture.size()).arg(kRuns));
     return extraction.wall / fetchLoop.wall;
+}
+
+// The list of an export of the table ("Distinta"), written into folder as
+// "Esporta" writes it: the best time of runs, the file's size and the
+// highest resident set seen while it was written.
+struct ListTiming
+{
+    Seconds time;
+    qint64 bytes = 0;
+    qint64 peakRss = 0;
+};
+
+ListTiming measureList(const TDataModule1 &dm, const QString &folder, const QDate &from, const QDate &to, int runs)
+{
+    const ExportedInvoices exported{folder + QStringLiteral("/EsportazioneVelmora - Sezionale1.csv"),
+                                    QDateTime::currentDateTime(),
+                                    QStringLiteral("Studio Medico Associato"),
+                                    dm.MTableAssIntest.currentSezionale(),
+                                    from,
+                                    to,
+                                    dm.dxMemDataFatture.exportHistory()};
+    ListTiming timing;
+    std::atomic<bool> writing{true};
+    std::atomic<qint64> peak{Memory::residentBytes()};
+    std::thread sampler([&] {
+        while (writing) {
+            peak = std::max(peak.load(), Memory::residentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    try {
+        for (int i = 0; i < runs; ++i)
+            timing.time = best(timing.time, secondsOf([&] { writeExportList(exported, dm.dxMemDataFatture); }));
+    } catch (...) {
+        writing = false;
+        sampler.join();
+        throw;
+    }
+    writing = false;
+    sampler.join();
+    timing.peakRss = peak;
+    const QString path = exportListPath(exported.file);
+    timing.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return timing;
+}
+
+// The list against the extraction at bench/run's small set (10 000
+// invoices), read through the embedded engine: pdf_ratio.
+double measurePdfRatio(const QString &netFolder, const QDate &from, const QDate &to)
+{
+    QStringList databases;
+    for (int d = 1; d <= 3; ++d)
+        databases << QStringLiteral("%1/patients%2.fdb").arg(netFolder).arg(d);
+    const QString folder = measureFolder(QStringLiteral("pdf"), netFolder + QStringLiteral("/config.fdb"), databases,
+                                         QStringLiteral("masterkey"));
+    setProgramFolder(folder);
+    SilentPrompter prompter;
+    TDataModule1 dm;
+    requireNoMessage(prompter, "start-up of the small set");
+    dm.EstraiDati(1, from, to);
+    Seconds extraction;
+    for (int i = 0; i < kRuns; ++i)
+        extraction = best(extraction, secondsOf([&] { dm.EstraiDati(1, from, to); }));
+    requireNoMessage(prompter, "extraction of the small set");
+    const ListTiming list = measureList(dm, folder, from, to, kRuns);
+    printLine(QStringLiteral("pdf_s=%1 extraction_s=%2 invoices=%3 pdf_bytes=%4 (best of %5, the small set)")
+                  .arg(list.time.wall, 0, 'f', 3).arg(extraction.wall, 0, 'f', 3)
+                  .arg(dm.dxMemDataFatture.size()).arg(list.bytes).arg(kRuns));
+    return list.time.wall / extraction.wall;
 }
 
 // The window while the one patient database's attach waits on a host that
@@ -325,6 +399,14 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
             .arg(exportTime.wall, 0, 'f', 3).arg(plainTime.wall, 0, 'f', 3).arg(content.size()).arg(kRuns));
     QFile::remove(exportFolder + QStringLiteral("/plain-write.csv"));
 
+    // The list of the export of the whole table: its time and the memory it
+    // takes, which stays that of a page however many invoices there are.
+    const qint64 rssBeforeList = Memory::residentBytes();
+    const ListTiming wholeList = measureList(dm, exportFolder, from, to, 1);
+    printLine(QStringLiteral("pdf_whole_s=%1 invoices=%2 pdf_bytes=%3 rss_before=%4 rss_peak_growth_bytes=%5 (once)")
+                  .arg(wholeList.time.wall, 0, 'f', 3).arg(held).arg(wholeList.bytes).arg(rssBeforeList)
+                  .arg(wholeList.peakRss - rssBeforeList));
+
     // The export journal: the lines of the export appended, and the
     // extracted invoices looked up in a journal of journalLines lines.
     const JournalTiming journal = measureJournal(dm, std::max<qint64>(journalLines, held));
@@ -367,6 +449,11 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
     // The office network, where bench/run gives it: a server behind a slow
     // link, and a host that does not answer.
     double netRatio = -1;
+    // Before the server's figures: the embedded engine cannot open the files
+    // a server holds.
+    double pdfRatio = -1;
+    if (!netFolder.isEmpty())
+        pdfRatio = measurePdfRatio(netFolder, from, to);
     if (!netFolder.isEmpty() && !qEnvironmentVariableIsEmpty("TOLM_TEST_FB_SERVER"))
         netRatio = measureNetRatio(netFolder, from, to);
     if (!qEnvironmentVariableIsEmpty("TOLM_OFFLINE_HOST"))
@@ -388,6 +475,8 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
     printLine(QStringLiteral("extract_ratio=%1").arg(extraction.wall / fetchLoop.wall, 0, 'f', 3));
     printLine(QStringLiteral("export_ratio=%1").arg(exportTime.wall / plainTime.wall, 0, 'f', 3));
     printLine(QStringLiteral("bytes_per_invoice=%1").arg(bytesPerInvoice, 0, 'f', 1));
+    if (pdfRatio >= 0)
+        printLine(QStringLiteral("pdf_ratio=%1").arg(pdfRatio, 0, 'f', 3));
     return 0;
 }
 } // namespace

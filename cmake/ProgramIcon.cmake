@@ -1,6 +1,6 @@
 # The program's icon, drawn once (resources/tolm-export.svg) and rendered at
 # build time with librsvg's rsvg-convert into the PNGs of the window icon, a
-# Qt resource of tolm_ui (":/icons/tolm-export-<size>.png"); on Windows also
+# Qt resource of the app layer (":/icons/tolm-export-<size>.png"); on Windows also
 # into the .ico of the executable, made with icoutils' icotool.
 # Sets TOLM_ICON_FILE to that .ico (Windows only).
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -22,7 +22,7 @@ foreach(size IN LISTS TOLM_ICON_SIZES)
   list(APPEND TOLM_ICON_PNGS ${png})
 endforeach()
 
-qt_add_resources(tolm_ui program_icon
+qt_add_resources(tolm_app program_icon
   PREFIX /icons
   BASE ${TOLM_ICON_DIR}
   FILES ${TOLM_ICON_PNGS})

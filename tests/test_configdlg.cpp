@@ -45,7 +45,7 @@ QStringList snapshot(const TConfigurazione &c)
     return {QString::number(c.FPeriodoSalvataggio), c.CartellaSalvataggio(), c.CreaSottocartelle() ? "1" : "0",
             c.CartellaEsportazione(), c.FEstensioneTXT ? "1" : "0", c.FAttivita, c.FRegistro, c.FSettore,
             c.FContoDare, c.FContoAvere, c.FSettoreBollo, c.FContoDareBollo, c.FContoAvereBollo, c.FIVA,
-            c.FInapplicabilita, c.FVoceIva, c.FInapplicabilitaBollo, c.FVoceIvaBollo};
+            c.FInapplicabilita, c.FVoceIva, c.FInapplicabilitaBollo, c.FVoceIvaBollo, c.FDistinta ? "1" : "0"};
 }
 
 void retype(QLineEdit *edit, const QString &text)
@@ -68,6 +68,7 @@ private slots:
     void controlsAndCaptions();
     void showsTheSettings();
     void okWithoutChangeRewritesAllKeys();
+    void listCheckBox();
     void okStoresEachControl_data();
     void okStoresEachControl();
     void cancelChangesNothing_data();
@@ -169,6 +170,7 @@ void TestConfigDlg::controlsAndCaptions()
         {"SpeedButton2", "..."},
         {"CheckBoxSottocartelle", "Crea Sottocartelle Periodo"},
         {"CheckBoxEstensionetxt", "Aggiungi estensione txt ai file"},
+        {"CheckBoxDistinta", "Distinta PDF delle fatture esportate"},
         {"CancelBtn", "Cancel"},
         {"OKBtn", "OK"},
     };
@@ -242,10 +244,24 @@ void TestConfigDlg::okWithoutChangeRewritesAllKeys()
              (QStringList{"PeriodoSalvataggio=2", "CartellaSalvataggio=" + QDir::toNativeSeparators(out), "ContoDare=12345678",
                           "CreaSottocartelle=1", "EstensioneTXT=0", "Attivita=0", "Registro=A", "Settore=",
                           "ContoAvere=", "SettoreBollo=", "ContoDareBollo=12345678", "ContoAvereBollo=", "IVA=22",
-                          "Inapplicabilita=", "VoceIva=", "InapplicabilitaBollo=", "VoceIvaBollo="}));
+                          "Inapplicabilita=", "VoceIva=", "InapplicabilitaBollo=", "VoceIvaBollo=", "Distinta=1"}));
     QCOMPARE(ini.sectionLines(QStringLiteral("Config")), QStringList{"file=/db/config.fdb"});
     QCOMPARE(ini.sectionLines(QStringLiteral("File")), QStringList{"db1=/db/a.fdb"});
     QCOMPARE(ini.sectionLines(QStringLiteral("AssSezionale")), QStringList{"AA=1"});
+}
+
+// "Distinta": ticked while the key is absent; OK stores the box's state.
+void TestConfigDlg::listCheckBox()
+{
+    open("[Generale]\nCreaSottocartelle=0\n");
+    QVERIFY(dialog->CheckBoxDistinta->isChecked());
+    QTest::mouseClick(dialog->CheckBoxDistinta, Qt::LeftButton);
+    dialog->accept();
+    QCOMPARE(readGenerale(QStringLiteral("Distinta")), QStringLiteral("0"));
+    QVERIFY(!config->FDistinta);
+
+    open("[Generale]\nDistinta=0\n");
+    QVERIFY(!dialog->CheckBoxDistinta->isChecked());
 }
 
 void TestConfigDlg::okStoresEachControl_data()
@@ -321,6 +337,7 @@ void TestConfigDlg::cancelChangesNothing()
         QTest::keyClicks(edit, "9");
     QTest::mouseClick(dialog->CheckBoxSottocartelle, Qt::LeftButton);
     QTest::mouseClick(dialog->CheckBoxEstensionetxt, Qt::LeftButton);
+    QTest::mouseClick(dialog->CheckBoxDistinta, Qt::LeftButton);
     QVERIFY(!dialog->CheckBoxSottocartelle->isChecked());
     QCOMPARE(dialog->ComboAttivita->currentText(), QStringLiteral("29"));
 

@@ -2,15 +2,19 @@
 
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SafeWriter.h"
 #include "platform/Today.h"
 #include "platform/TolmError.h"
+#include "settings/SectionMerge.h"
 #include "support/Immutable.h"
 #include "support/Peer.h"
 #include "support/SmallDisk.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -50,6 +54,7 @@ QString field(const TConfigurazione &c, const QString &name)
         {"CreaSottocartelle", c.CreaSottocartelle() ? "1" : "0"},
         {"CartellaEsportazione", c.CartellaEsportazione()},
         {"FEstensioneTXT", c.FEstensioneTXT ? "1" : "0"},
+        {"FDistinta", c.FDistinta ? "1" : "0"},
         {"FAttivita", c.FAttivita},
         {"FRegistro", c.FRegistro},
         {"FSettore", c.FSettore},
@@ -83,6 +88,8 @@ const QByteArray kOtherSectionsBefore = "; Tolm\r\n[Config]\r\nfile=/db/config.f
                                         "[Database]\r\nuser=SYSDBA\r\npwd=x\r\n[File]\r\n1=/db/a.fdb\r\n";
 const QByteArray kOtherSectionsAfter = "[AssSezionale]\r\nAB=3\r\nCD=-1\r\n";
 
+QString generaleTag(const QByteArray &keys, const QByteArray &text);
+
 // Which save of "tolm_peer settings" the file holds: "A-7" when every text
 // key of [Generale] is A-7, every other key is there and the other sections
 // are as they were (kOtherSectionsBefore, [Generale], kOtherSectionsAfter);
@@ -93,7 +100,63 @@ QString savedTag(const QByteArray &text)
     const QByteArray tail = "\r\n" + kOtherSectionsAfter;
     if (!text.startsWith(head) || !text.endsWith(tail) || text.size() < head.size() + tail.size())
         return QStringLiteral("torn: ") + QString::fromLatin1(text);
-    const QByteArray keys = text.sliced(head.size(), text.size() - head.size() - tail.size());
+    return generaleTag(text.sliced(head.size(), text.size() - head.size() - tail.size()), text);
+}
+
+// The sections of a Tolm.ini text by name, each with the lines below its
+// header; nothing when a section stands twice or the text ends in a line cut.
+QMap<QByteArray, QByteArray> sectionsOf(const QByteArray &text)
+{
+    QMap<QByteArray, QByteArray> sections;
+    QByteArray *body = nullptr;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            return {};
+        const QByteArray line = text.sliced(at, end + 1 - at);
+        at = end + 1;
+        if (line.startsWith('[')) {
+            const QByteArray name = line.sliced(1, line.indexOf(']') - 1);
+            if (sections.contains(name))
+                return {};
+            body = &sections[name];
+        } else if (body) {
+            body->append(line);
+        }
+    }
+    return sections;
+}
+
+// Which saves of "tolm_peer settings" and "tolm_peer databases" the file
+// holds, as "A-7|F-3": [Generale] of save A-7 whole, [File] of save F-3 whole,
+// every other section as it was (kOtherSectionsBefore, kOtherSectionsAfter);
+// a side empty before its first save. Anything else is a mix or a torn file.
+QString savedTags(const QByteArray &text)
+{
+    const QMap<QByteArray, QByteArray> sections = sectionsOf(text);
+    const QString torn = QStringLiteral("torn: ") + QString::fromLatin1(text);
+    if (!text.startsWith("; Tolm\r\n")
+        || sections.keys() != QList<QByteArray>{"AssSezionale", "Config", "Database", "File", "Generale"}
+        || sections["Config"] != "file=/db/config.fdb\r\n\r\n" || sections["Database"] != "user=SYSDBA\r\npwd=x\r\n"
+        || sections["AssSezionale"] != "AB=3\r\nCD=-1\r\n" || !sections["Generale"].endsWith("\r\n\r\n"))
+        return torn;
+    const QString generale = generaleTag(sections["Generale"].chopped(2), text);
+    const QByteArray list = sections["File"];
+    QByteArray databases;
+    if (list != "1=/db/a.fdb\r\n") {
+        if (!list.startsWith("1=") || list.indexOf('\r') < 4)
+            return torn;
+        databases = list.sliced(2, list.indexOf('\r') - 4);
+        if (list != "1=" + databases + "-1\r\n2=" + databases + "-2\r\n3=" + databases + "-3\r\n")
+            return torn;
+    }
+    return generale + u'|' + QString::fromLatin1(databases);
+}
+
+// The save of "tolm_peer settings" that the key lines of [Generale] hold;
+// empty for the lines before the first save.
+QString generaleTag(const QByteArray &keys, const QByteArray &text)
+{
     if (keys == "PeriodoSalvataggio=2\r\n")
         return QString();
     QSet<QByteArray> names, values;
@@ -135,6 +198,11 @@ private slots:
     void failedSaveLeavesFileAsItWas();
     void reloadAssociations();
     void twoProgramsSaveAtOnce();
+    void generaleAndDatabaseListSavedAtOnce();
+    void lockHeldTooLong();
+    void mergeSection_data();
+    void mergeSection();
+    void associationsKeepAnotherProgramsSave();
 };
 
 void TestConfigurazione::init()
@@ -158,6 +226,7 @@ void TestConfigurazione::defaultsWithoutFile()
     QCOMPARE(c.CreaSottocartelle(), true);
     QCOMPARE(c.CartellaEsportazione(), separated({defaultFolder(), "061125"}));
     QCOMPARE(c.FEstensioneTXT, false);
+    QCOMPARE(c.FDistinta, true);
     QCOMPARE(c.FAttivita, QStringLiteral("0"));
     QCOMPARE(c.FRegistro, QStringLiteral("A"));
     QCOMPARE(c.FIVA, QStringLiteral("22"));
@@ -189,6 +258,11 @@ void TestConfigurazione::load_data()
     QTest::newRow("subfolders yes") << QByteArray("[Generale]\nCreaSottocartelle=yes\n") << "CreaSottocartelle" << "1";
     QTest::newRow("txt 1") << QByteArray("[Generale]\nEstensioneTXT=1\n") << "FEstensioneTXT" << "1";
     QTest::newRow("txt yes") << QByteArray("[Generale]\nEstensioneTXT=yes\n") << "FEstensioneTXT" << "0";
+    // The list of each export: on unless the key says 0; a file of before
+    // the key keeps it on.
+    QTest::newRow("list absent") << QByteArray("[Generale]\nEstensioneTXT=1\n") << "FDistinta" << "1";
+    QTest::newRow("list 0") << QByteArray("[Generale]\nDistinta=0\n") << "FDistinta" << "0";
+    QTest::newRow("list 1") << QByteArray("[Generale]\nDistinta=1\n") << "FDistinta" << "1";
     QTest::newRow("activity empty") << QByteArray("[Generale]\nAttivita=\n") << "FAttivita" << "";
     QTest::newRow("register") << QByteArray("[Generale]\nRegistro=B\n") << "FRegistro" << "B";
     QTest::newRow("vat") << QByteArray("[Generale]\nIVA=10\n") << "FIVA" << "10";
@@ -314,6 +388,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
         c.FVoceIva = "V";
         c.FInapplicabilitaBollo = "IB";
         c.FVoceIvaBollo = "VB";
+        c.FDistinta = false;
         c.salvaconfig();
     }
     // A file of plain ASCII takes the accented value in the ANSI code page.
@@ -338,6 +413,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
                                                                  "VoceIva=V\r\n"
                                                                  "InapplicabilitaBollo=IB\r\n"
                                                                  "VoceIvaBollo=VB\r\n"
+                                                                 "Distinta=0\r\n"
                                                                  "\r\n"),
                                             QStringLiteral("windows-1252"));
     QCOMPARE(folder.readIni(), kOtherSectionsBefore + generale + kOtherSectionsAfter);
@@ -350,6 +426,7 @@ void TestConfigurazione::saveWritesGeneraleOnly()
     QCOMPARE(c.FSettoreBollo, QString());
     QCOMPARE(c.FInapplicabilita, QStringLiteral("Esente è ò €"));
     QCOMPARE(c.FVoceIvaBollo, QStringLiteral("VB"));
+    QCOMPARE(c.FDistinta, false);
 }
 
 void TestConfigurazione::saveErrors_data()
@@ -392,13 +469,14 @@ void TestConfigurazione::saveErrors()
     } else if (saved) {
         QVERIFY(folder.readIni().startsWith("[Config]\r\nfile=/db/config.fdb\r\n[Generale]\r\nAttivita=8\r\n"));
         ProfileFile ini(folder.iniPath());
-        QCOMPARE(ini.sectionKeys("Generale").size(), 17);
+        QCOMPARE(ini.sectionKeys("Generale").size(), 18);
         QCOMPARE(ini.readString("Generale", "Registro", ""), QStringLiteral("A"));
     } else {
         QCOMPARE(folder.readIni(), content);
     }
+    // The lock file, where the folder takes it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"Tolm.ini"});
+             obstacle == "read-only folder" ? QStringList({"Tolm.ini"}) : QStringList({"Tolm.ini", "Tolm.ini.lock"}));
 }
 
 void TestConfigurazione::failedSaveLeavesFileAsItWas_data()
@@ -410,7 +488,7 @@ void TestConfigurazione::failedSaveLeavesFileAsItWas_data()
 
 void TestConfigurazione::failedSaveLeavesFileAsItWas()
 {
-    // The disk has room for the first key, not for all seventeen: the save
+    // The disk has room for the first key, not for all eighteen: the save
     // writes none of them.
     QFETCH(bool, lockedFolder);
     TestFolder folder;
@@ -443,9 +521,9 @@ void TestConfigurazione::failedSaveLeavesFileAsItWas()
     locked.reset();
     QCOMPARE(error, "Unable to write to " + QDir::toNativeSeparators(iniPath));
     QCOMPARE(readWholeFile(iniPath), filler);
-    QStringList entries{"Tolm.ini"};
-    if (lockedFolder)
-        entries.prepend(".filler");
+    // A folder that takes no new file gets no lock file either.
+    const QStringList entries = lockedFolder ? QStringList{".filler", "Tolm.ini"}
+                                             : QStringList{"Tolm.ini", "Tolm.ini.lock"};
     QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
     setProgramFolder(folder.path());
 }
@@ -491,6 +569,127 @@ void TestConfigurazione::twoProgramsSaveAtOnce()
     QVERIFY2(second.succeeded(), qPrintable(second.errors()));
     const QString last = savedTag(folder.readIni());
     QVERIFY2(last == QLatin1String("A-100") || last == QLatin1String("B-100"), qPrintable(last));
+}
+
+void TestConfigurazione::generaleAndDatabaseListSavedAtOnce()
+{
+    // One program saves [Generale] 100 times while another saves the database
+    // list 100 times, and this one reads the file over and over: every read
+    // holds both sections whole, neither older than a read before showed it
+    // (no save writes back what another saved meanwhile), and at the end the
+    // last save of each.
+    TestFolder folder;
+    folder.writeIni(kOtherSectionsBefore + "[Generale]\r\nPeriodoSalvataggio=2\r\n\r\n" + kOtherSectionsAfter);
+    Peer settings({QStringLiteral("settings"), folder.path(), QStringLiteral("100"), QStringLiteral("A")});
+    Peer databases({QStringLiteral("databases"), folder.path(), QStringLiteral("100"), QStringLiteral("F")});
+    const QRegularExpression whole(QStringLiteral("^(A-[0-9]+)?\\|(F-[0-9]+)?$"));
+    int reads = 0;
+    int seenGenerale = 0;
+    int seenList = 0;
+    for (;;) {
+        const bool settingsRun = settings.running(5);
+        if (!databases.running(5) && !settingsRun)
+            break;
+        // Windows opens no file that another program is putting in place.
+        QFile file(folder.iniPath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString tags = savedTags(file.readAll());
+        const QRegularExpressionMatch match = whole.match(tags);
+        QVERIFY2(match.hasMatch(), qPrintable(tags));
+        const int generale = match.captured(1).mid(2).toInt();
+        const int list = match.captured(2).mid(2).toInt();
+        QVERIFY2(generale >= seenGenerale && list >= seenList,
+                 qPrintable(QStringLiteral("A-%1|F-%2, then %3").arg(seenGenerale).arg(seenList).arg(tags)));
+        seenGenerale = generale;
+        seenList = list;
+        ++reads;
+    }
+    QVERIFY2(settings.succeeded(), qPrintable(settings.errors()));
+    QVERIFY2(databases.succeeded(), qPrintable(databases.errors()));
+    QCOMPARE(savedTags(folder.readIni()), QStringLiteral("A-100|F-100"));
+    QVERIFY(reads > 0);
+}
+
+void TestConfigurazione::lockHeldTooLong()
+{
+    // Another program holds the settings' lock for longer than a save waits:
+    // the save fails naming the file, which stays as it was.
+    TestFolder folder;
+    const QByteArray content = "[Generale]\r\nAttivita=7\r\n";
+    folder.writeIni(content);
+    TConfigurazione c;
+    c.FAttivita = "8";
+    Peer holder({QStringLiteral("lock"), folder.iniPath() + ".lock", QStringLiteral("60000")});
+    QVERIFY(holder.says("holding"));
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(saveError(c), QStringLiteral("Unable to write to %1: un altro Tolm Export, su questo o su un altro "
+                                          "computer, sta salvando il file da più di %2 secondi")
+                               .arg(QDir::toNativeSeparators(folder.iniPath()))
+                               .arg(SafeWriter::kLockWaitSeconds));
+    QVERIFY(waited.elapsed() >= SafeWriter::kLockWaitSeconds * 1000);
+    QCOMPARE(folder.readIni(), content);
+    QVERIFY_THROWS_EXCEPTION(TolmError, replaceDatabaseList({}, {"x.fdb"}, {}));
+    QCOMPARE(folder.readIni(), content);
+}
+
+void TestConfigurazione::mergeSection_data()
+{
+    // Each list as "key=value,key=value".
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<QString>("overridden");
+    QTest::newRow("unchanged since read: the user's list as is")
+        << "a=1,b=-1" << "a=2,b=-1" << "a=1" << "a=1" << "a=2,b=-1" << "";
+    QTest::newRow("another's new key after the user's")
+        << "a=1,b=2" << "b=2,a=3,c=4" << "a=1,b=2" << "a=1,b=2,d=5" << "b=2,a=3,c=4,d=5" << "";
+    QTest::newRow("another's change and removal of keys the user left")
+        << "a=1,b=2,c=3" << "a=1,b=2,c=9" << "a=1,b=2,c=3" << "b=7,c=3" << "b=7,c=9" << "";
+    QTest::newRow("the user's change and removal win")
+        << "a=1,b=2,c=3" << "a=5,c=3" << "a=1,b=2,c=3" << "a=6,b=8,c=3" << "a=5,c=3" << "a,b";
+    QTest::newRow("both the same change: nothing to say")
+        << "a=1" << "a=5" << "a=1" << "a=5" << "a=5" << "";
+    QTest::newRow("keys match without regard to case")
+        << "AB=1,CD=2" << "AB=1,CD=3" << "ab=1,cd=2" << "ab=4,cd=2" << "AB=4,CD=3" << "";
+    QTest::newRow("a shown default the file lacks, saved by another")
+        << "AB=-1" << "AB=-1" << "" << "AB=3" << "AB=3" << "";
+}
+
+void TestConfigurazione::mergeSection()
+{
+    const auto entries = [](const QString &list) {
+        ProfileFile::Entries result;
+        for (const QString &entry : list.split(u',', Qt::SkipEmptyParts))
+            result.append({entry.section(u'=', 0, 0), entry.section(u'=', 1)});
+        return result;
+    };
+    QFETCH(QString, shown);
+    QFETCH(QString, edited);
+    QFETCH(QString, read);
+    QFETCH(QString, current);
+    QFETCH(QString, merged);
+    QFETCH(QString, overridden);
+    const MergedSection result = ::mergeSection(entries(shown), entries(edited), entries(read), entries(current));
+    QCOMPARE(result.entries, entries(merged));
+    QCOMPARE(result.overridden, overridden.split(u',', Qt::SkipEmptyParts));
+}
+
+void TestConfigurazione::associationsKeepAnotherProgramsSave()
+{
+    // The association table was loaded from AB=1, CD=2; meanwhile another
+    // program saved AB=3, CD=4, GH=7; the user changed AB to 5.
+    TestFolder folder;
+    folder.writeIni("[AssSezionale]\r\nAB=3\r\nCD=4\r\nGH=7\r\n[Generale]\r\nIVA=10\r\n");
+    const QStringList overridden = replaceAssociations({{"AB", "1"}, {"CD", "2"}, {"EF", "-1"}},
+                                                       {{"AB", "5"}, {"CD", "2"}, {"EF", "-1"}}, {"AB=1", "CD=2"});
+    QCOMPARE(overridden, QStringList{"AB"});
+    QCOMPARE(ProfileFile(folder.iniPath()).sectionLines("AssSezionale"),
+             (QStringList{"AB=5", "CD=4", "EF=-1", "GH=7"}));
+    QCOMPARE(ProfileFile(folder.iniPath()).sectionLines("Generale"), QStringList{"IVA=10"});
 }
 
 QTEST_GUILESS_MAIN(TestConfigurazione)

@@ -1,5 +1,7 @@
 #include "settings/ConnectionString.h"
 
+#include "platform/DatabaseLocation.h"
+
 // GCC 12 reports a false "maybe uninitialized" inside std::optional<QString>.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -15,6 +17,8 @@ class TestConnectionString : public QObject
 private slots:
     void parseAndWrite_data();
     void parseAndWrite();
+    void clientForms_data();
+    void clientForms();
 };
 
 void TestConnectionString::parseAndWrite_data()
@@ -82,6 +86,57 @@ void TestConnectionString::parseAndWrite()
     QCOMPARE(connection.malformed, malformed);
     // The parser itself shows nothing: its reader reports a malformed text.
     QVERIFY(prompter.all.isEmpty());
+}
+
+// The forms the Firebird 3 client accepts, as the database list shows them
+// (analizzaconnessione) and as the probe before an attach sees them (the
+// server the client reaches over TCP). The list keeps its own rules, so an
+// "inet://" or "[v6]" text shows a host that is not the server's ("[::1]:"
+// even reads as a drive letter's colon).
+void TestConnectionString::clientForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("server"); // host|service; empty: the probe asks no server
+
+    QTest::newRow("host:path") << "srv:/data/a.fdb" << "srv" << "/data/a.fdb" << "srv|3050";
+    QTest::newRow("host:drive path") << "srv:C:\\dati\\a.fdb" << "srv" << "C:\\dati\\a.fdb" << "srv|3050";
+    QTest::newRow("host/port:path") << "srv/3051:/data/a.fdb" << "srv/3051" << "/data/a.fdb" << "srv|3051";
+    QTest::newRow("host/service:path") << "srv/gds_db:/data/a.fdb" << "srv/gds_db" << "/data/a.fdb" << "srv|gds_db";
+    QTest::newRow("localhost:path") << "localhost:/data/a.fdb" << "localhost" << "/data/a.fdb" << "localhost|3050";
+    QTest::newRow("[v6]:path") << "[::1]:/data/a.fdb" << "" << "[::1]:/data/a.fdb" << "::1|3050";
+    QTest::newRow("[v6]/port:path") << "[fe80::1]/3051:/data/a.fdb" << "[fe80" << ":1]/3051:/data/a.fdb"
+                                    << "fe80::1|3051";
+    QTest::newRow("inet://host/path") << "inet://srv//data/a.fdb" << "inet" << "//srv//data/a.fdb" << "srv|3050";
+    QTest::newRow("inet://host:port/path") << "inet://srv:3052/C:\\dati\\a.fdb" << "inet"
+                                           << "//srv:3052/C:\\dati\\a.fdb" << "srv|3052";
+    QTest::newRow("inet4://") << "inet4://127.0.0.1/employee" << "inet4" << "//127.0.0.1/employee"
+                              << "127.0.0.1|3050";
+    QTest::newRow("inet6://") << "inet6://[::1]:3051/employee" << "inet6" << "//[::1]:3051/employee" << "::1|3051";
+    QTest::newRow("xnet://") << "xnet://employee" << "xnet" << "//employee" << "";
+    QTest::newRow("\\\\host\\path") << "\\\\srv\\C:\\dati\\a.fdb" << "srv" << "C:\\dati\\a.fdb" << "";
+    QTest::newRow("drive letter") << "C:\\x.fdb" << "" << "C:\\x.fdb" << "";
+    QTest::newRow("alias") << "employee" << "" << "employee" << "";
+    QTest::newRow("local path") << "/data/a.fdb" << "" << "/data/a.fdb" << "";
+    QTest::newRow("local path with a colon") << "/data/a:b.fdb" << "/data/a" << "b.fdb" << "";
+    QTest::newRow("host@path") << "srv@C:\\dati\\a.fdb" << "srv" << "C:\\dati\\a.fdb" << "srv|3050";
+    QTest::newRow("@ after the colon") << "srv:/data/a@b.fdb" << "srv" << "/data/a@b.fdb" << "srv|3050";
+}
+
+void TestConnectionString::clientForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(QString, file);
+    QFETCH(QString, server);
+
+    const ParsedConnection listed = analizzaconnessione(text);
+    QCOMPARE(listed.parts.host, host);
+    QCOMPARE(listed.parts.file, file);
+    QVERIFY(!listed.malformed);
+    const auto probed = readDatabaseLocation(text).server;
+    QCOMPARE(probed ? probed->host + QLatin1Char('|') + probed->service : QString(), server);
 }
 
 QTEST_APPLESS_MAIN(TestConnectionString)

@@ -98,6 +98,7 @@ private slots:
     void actionRemovesSecondOfThree();
     void actionEmptyListRemovesSection();
     void actionCancelLeavesFileAlone();
+    void actionKeepsAnotherProgramsSave();
 
 private:
     QByteArray m_computerName;
@@ -539,6 +540,29 @@ void TestDatabaseDialogs::actionCancelLeavesFileAlone()
     QVERIFY(guarded([] { runDatabaseListDialog(nullptr); }));
 
     QCOMPARE(folder.readIni(), kTypicalSettings);
+    QVERIFY(prompter.all.isEmpty());
+}
+
+void TestDatabaseDialogs::actionKeepsAnotherProgramsSave()
+{
+    // While the list is open, another program saves [File] without b.fdb and
+    // with d.fdb; the user removes a.fdb and adds e.fdb. The save keeps both.
+    TestFolder folder;
+    TestPrompter prompter;
+    folder.writeIni("[File]\r\n1=a.fdb\r\n2=b.fdb\r\n3=c.fdb\r\n[Generale]\r\nIVA=10\r\n");
+
+    answerNextDialog<TDlgOpenFile>([&](TDlgOpenFile &e) {
+        ProfileFile(folder.iniPath()).replaceSection("File", {{"1", "a.fdb"}, {"2", "c.fdb"}, {"3", "d.fdb"}});
+        makeCurrent(e, 0);
+        click(e.SpeedButton2);
+        addThroughLocationDialog(e, QString(), QStringLiteral("e.fdb"));
+        click(e.OKBtn);
+    });
+    QVERIFY(guarded([] { runDatabaseListDialog(nullptr); }));
+
+    const ProfileFile ini(folder.iniPath());
+    QCOMPARE(ini.sectionLines("File"), (QStringList{"1=c.fdb", "2=e.fdb", "3=d.fdb"}));
+    QCOMPARE(ini.sectionLines("Generale"), QStringList{"IVA=10"});
     QVERIFY(prompter.all.isEmpty());
 }
 

@@ -62,11 +62,6 @@ public:
     std::function<void()> onInformation;
 };
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // Follows a read as the window does and asks it to stop once `stopAt`
 // invoices have been read (never when negative). Every report is kept as
 // "<database>/<databases> <invoices>".

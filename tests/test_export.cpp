@@ -64,11 +64,6 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 
 } // namespace
 
@@ -208,6 +203,14 @@ void TestExport::shortDate()
     QCOMPARE(datacorta(QDate(2025, 11, 6)), QStringLiteral("061125"));
     QCOMPARE(datacorta(QDate(2000, 1, 31)), QStringLiteral("310100"));
     QCOMPARE(datacorta(QDate(-24, 5, 15)), QStringLiteral("150524")); // before the year 1
+    QCOMPARE(datacorta(QDate(12345, 1, 6)), QStringLiteral("060145"));
+    QCOMPARE(datacorta(QDate()), QString());
+    // The journal's day, written as Qt writes "dd/MM/yyyy".
+    QCOMPARE(dayText(QDate(2025, 11, 6)), QStringLiteral("06/11/2025"));
+    QCOMPARE(dayText(QDate(5, 1, 6)), QStringLiteral("06/01/0005"));
+    QCOMPARE(dayText(QDate(12345, 1, 6)), QStringLiteral("06/01/12345"));
+    QCOMPARE(dayText(QDate(-5, 1, 6)), QStringLiteral("06/01/-0005"));
+    QCOMPARE(dayText(QDate()), QString());
 }
 
 void TestExport::orderAndFraming()
@@ -301,7 +304,7 @@ void TestExport::exportCreatesFolderAndFile()
     const QString txt = esportafile(table, settings, "03", kItalian);
     QCOMPARE(txt, root.filePath("a/b/c/EsportazioneVelmora - Sezionale03.txt"));
     QCOMPARE(readWholeFile(txt), expected);
-    QCOMPARE(entries(root.filePath("a/b/c")),
+    QCOMPARE(entriesOf(root.filePath("a/b/c")),
              QStringList({"EsportazioneVelmora - Sezionale03.csv", "EsportazioneVelmora - Sezionale03.txt"}));
 }
 
@@ -338,9 +341,9 @@ void TestExport::folderCannotBeCreated()
     InvoiceTable table;
     QCOMPARE(errorOf([&] { esportafile(table, settings, "1"); }),
              QStringLiteral("Unable to create directory ") + QDir::toNativeSeparators(parent + "/x/y"));
-    QCOMPARE(entries(root.path()), QStringList({"parent"}));
+    QCOMPARE(entriesOf(root.path()), QStringList({"parent"}));
     if (immutableParent)
-        QCOMPARE(entries(parent), QStringList());
+        QCOMPARE(entriesOf(parent), QStringList());
 }
 
 void TestExport::existingFileOverwritten()
@@ -359,7 +362,7 @@ void TestExport::existingFileOverwritten()
 #else
     QCOMPARE(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 #endif
-    QCOMPARE(entries(root.path()), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
+    QCOMPARE(entriesOf(root.path()), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
 }
 
 void TestExport::readOnlyFileLeftUnchanged()
@@ -372,7 +375,7 @@ void TestExport::readOnlyFileLeftUnchanged()
     QCOMPARE(errorOf([&] { saveFile(path, "new\r\n"); }),
              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". " + SafeWriter::accessDeniedText());
     QCOMPARE(readWholeFile(path), QByteArray("old content\r\n"));
-    QCOMPARE(entries(root.path()), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
+    QCOMPARE(entriesOf(root.path()), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
 }
 
 void TestExport::unwritableFolder()
@@ -389,7 +392,7 @@ void TestExport::unwritableFolder()
     const QString path = folder + "/EsportazioneVelmora - Sezionale1.csv";
     QCOMPARE(errorOf([&] { esportafile(table, settings, "1"); }),
              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". " + systemText(EPERM));
-    QCOMPARE(entries(folder), QStringList());
+    QCOMPARE(entriesOf(folder), QStringList());
 }
 
 void TestExport::diskFull()
@@ -416,7 +419,7 @@ void TestExport::diskFull()
     QCOMPARE(errorOf([&] { esportafile(table, settings, "1", kItalian); }),
              "Stream write error: " + systemText(ENOSPC));
     QCOMPARE(readWholeFile(path), old);
-    QCOMPARE(entries(folder), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
+    QCOMPARE(entriesOf(folder), QStringList({"EsportazioneVelmora - Sezionale1.csv"}));
 }
 
 QTEST_GUILESS_MAIN(TestExport)

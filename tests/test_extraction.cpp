@@ -8,7 +8,9 @@
 #include "data/TDataModule1.h"
 #include "dialogs/AssociationAction.h"
 #include "dialogs/TDlgSezionale.h"
+#include "export/ExportJournal.h"
 #include "platform/ProfileFile.h"
+#include "platform/Today.h"
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
 #include "support/DataModuleSteps.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -96,11 +99,6 @@ QStringList sezionali(const AssociationTable &table)
     return values;
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // Edits a cell through the dialog's grid, as its editor does.
 void editCell(TDlgSezionale &dialog, int row, int column, const QString &text)
 {
@@ -153,6 +151,7 @@ private slots:
     void associationDialog_data();
     void associationDialog();
     void associationFailedWriteKeepsEdits();
+    void associationKeepsAnotherProgramsSave();
 };
 
 QString TestExtraction::invoicesOfJanuary(int dialect)
@@ -611,8 +610,12 @@ void TestExtraction::exportWithoutDatabases()
     QVERIFY(QFile::remove(database));
     const QString out = path(QStringLiteral("out/nested/deeper"));
     p.dm->configurazione->setCartellaEsportazione(out);
+    // The moment of the export comes from the program's clock.
+    setNow(QDateTime(QDate(2025, 2, 3), QTime(10, 30, 5)));
+    const auto clock = qScopeGuard([] { setNow(QDateTime()); });
     p.dm->EstraiDati(2, QDate(), QDate());
     QCOMPARE(p.prompter.all, QStringList());
+    QVERIFY(readWholeFile(ExportJournal::defaultPath()).contains(";03/02/2025 10:30:05\r\n"));
     QVERIFY(!p.dm->listDB->front()->Connected());
     QCOMPARE(records(p.dm->dxMemDataFatture), extracted);
 
@@ -735,6 +738,31 @@ void TestExtraction::associationFailedWriteKeepsEdits()
     QCOMPARE(sezionali(dm.MTableAssIntest), (QStringList{"5", "-1", "ab", "45"}));
     QCOMPARE(p.folder.readIni(), ini);
     QCOMPARE(dm.configurazione->listasez, (QStringList{"ZZ=9", "01=1", "03=ab", "IJ=456"}));
+}
+
+void TestExtraction::associationKeepsAnotherProgramsSave()
+{
+    // While the dialog is open, another program saves 01=2 and 03=cd and adds
+    // KL=7; the user sets 01 to 5. The save keeps the user's 01, says so, and
+    // keeps the other program's 03 and KL.
+    Program p(settings(m_config, {m_main3}));
+    TDataModule1 &dm = *p.dm;
+    answerNextDialog<TDlgSezionale>([&](TDlgSezionale &dialog) {
+        ProfileFile(p.folder.iniPath())
+            .replaceSection(QStringLiteral("AssSezionale"),
+                            {{"ZZ", "9"}, {"01", "2"}, {"03", "cd"}, {"IJ", "456"}, {"KL", "7"}});
+        editCell(dialog, 0, AssociationTable::ColSezionale, QStringLiteral("5"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    runAssociationDialog(nullptr, dm);
+    QVERIFY(!missedDialog());
+
+    const QStringList section{"01=5", "02=-1", "03=cd", "IJ=45", "KL=7"};
+    QCOMPARE(ProfileFile(p.folder.iniPath()).sectionLines(QStringLiteral("AssSezionale")), section);
+    QCOMPARE(dm.configurazione->listasez, section);
+    QCOMPARE(sezionali(dm.MTableAssIntest), (QStringList{"5", "-1", "cd", "45"}));
+    QCOMPARE(p.prompter.all, QStringList{"Un altro Tolm Export ha salvato nel frattempo un sezionale diverso per 01: "
+                                         "resta quello scelto qui."});
 }
 
 QTEST_MAIN(TestExtraction)

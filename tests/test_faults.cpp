@@ -12,6 +12,7 @@
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
 #include "support/Immutable.h"
+#include "support/RunProcess.h"
 #include "support/SmallDisk.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -58,11 +58,6 @@ QByteArray settings(const QString &config, const QStringList &patients, const QS
                             lineEnd);
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 // A Firebird server of the test's own in a folder of its own, so that killing
 // it leaves the shared test server alone. Stopped when the object goes.
 class PrivateServer
@@ -89,15 +84,13 @@ public:
 private:
     bool script(const QStringList &arguments, QString *output = nullptr) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TOLM_FB_DIR"), m_folder);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TOLM_FIXTURES_DIR "/../../scripts/firebird-server"), arguments);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        ProcessRun run{QStringLiteral(TOLM_FIXTURES_DIR "/../../scripts/firebird-server"), arguments};
+        run.environment = {{QStringLiteral("TOLM_FB_DIR"), m_folder}};
+        const ProcessResult result = runProcess(run);
+        if (!result.ok())
             return false;
         if (output)
-            *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+            *output = QString::fromLocal8Bit(result.output);
         return true;
     }
 
@@ -314,6 +307,9 @@ void TestFaults::settingsCannotBeWritten()
     QStringList expectedEntries{QStringLiteral("Tolm.ini")};
     if (disk)
         expectedEntries.prepend(QStringLiteral(".filler"));
+    // The lock file of the saves, where the folder takes it.
+    if (obstacle != QLatin1String("immutable file and folder"))
+        expectedEntries.append(QStringLiteral("Tolm.ini.lock"));
     QCOMPARE(entriesOf(folder.path()), expectedEntries); // no temporary file left
     dm.reset();
     disk.reset();
@@ -362,7 +358,7 @@ void TestFaults::settingsInLockedFolder()
     ProfileFile ini(folder.iniPath());
     if (action == QLatin1String("save settings")) {
         QVERIFY(written.startsWith(settings(m_config, {a, b}).replace("Attivita=1", "Attivita=9")));
-        QCOMPARE(ini.sectionKeys(QStringLiteral("Generale")).size(), 17);
+        QCOMPARE(ini.sectionKeys(QStringLiteral("Generale")).size(), 18);
     } else if (action == QLatin1String("database list")) {
         QVERIFY2(written.endsWith(QStringLiteral("[File]\r\n1=%1\r\n2=%2\r\n").arg(a, b).toUtf8()),
                  written.constData());
@@ -381,7 +377,9 @@ void TestFaults::settingsInLockedFolder()
     QCOMPARE(ini.readString(QStringLiteral("Generale"), QStringLiteral("Registro"), QString()), QStringLiteral("V"));
     // Replaced whole wherever the folder allows it, else rewritten in place.
     QCOMPARE(inodeOf(folder.iniPath()) == inode, locked);
-    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("Tolm.ini")});
+    // The lock file of the saves, where the folder takes it.
+    const QStringList entries{QStringLiteral("Tolm.ini"), QStringLiteral("Tolm.ini.lock")};
+    QCOMPARE(entriesOf(folder.path()), locked ? entries.first(1) : entries);
     QCOMPARE(prompter.all, QStringList());
 }
 

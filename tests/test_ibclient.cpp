@@ -5,7 +5,7 @@
 #include "firebird/IBDataSet.h"
 #include "firebird/IBDatabase.h"
 #include "firebird/IBTransaction.h"
-#include "firebird/RemoteHost.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/TolmError.h"
 #include "support/FbFixture.h"
 
@@ -592,7 +592,7 @@ void TestIBClient::remoteHostOfName()
 {
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    const auto remote = remoteHost(name);
+    const auto remote = readDatabaseLocation(name).server;
     QCOMPARE(remote ? remote->host + QLatin1Char('|') + remote->service : QString(), expected);
 }
 

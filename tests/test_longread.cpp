@@ -205,7 +205,8 @@ void TestLongRead::escapeStopsTheRead()
     // The export after the second read holds every invoice: a fee row and a
     // stamp-duty row each, after the heading.
     const QString out = r.folder + QStringLiteral("/esportazioni");
-    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"EsportazioneVelmora - Sezionale4.csv"});
+    QCOMPARE(QDir(out).entryList(QDir::Files),
+             (QStringList{"EsportazioneVelmora - Sezionale4.csv", "EsportazioneVelmora - Sezionale4.pdf"}));
     const QByteArray content = readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.csv"));
     QCOMPARE(content.count("\r\n"), 1 + 2 * kInvoices);
 }

@@ -197,6 +197,7 @@ private slots:
     void settingsDialogEmptiesGrid();
     void chooseExportFolder();
     void exportFolderCannotBeCreated();
+    void exportCaptionOpensTheFolder();
     void unicodeSettingsFile();
     void dateChangeEmptiesGrid_data();
     void dateChangeEmptiesGrid();
@@ -601,6 +602,33 @@ void TestMainWindow::exportFolderCannotBeCreated()
     QCOMPARE(p.prompter.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(w.Button3->isEnabled());
+}
+
+// "Esporta in" shows the export folder in the file manager; the folder
+// label keeps choosing one.
+void TestMainWindow::exportCaptionOpensTheFolder()
+{
+    Program p(m_config, {m_patients}, kCodes);
+    p.show();
+    TFormMain &w = *p.window;
+    const QString folder = p.dm->configurazione->CartellaEsportazione();
+    QTest::mouseClick(w.Label4, Qt::LeftButton);
+    QCOMPARE(p.prompter.openedFolders, QStringList());
+    QCOMPARE(p.prompter.informations,
+             QStringList{QStringLiteral("La cartella %1 non esiste ancora: sarà creata dalla prima esportazione")
+                             .arg(folder)});
+
+    p.prompter.clear();
+    QVERIFY(QDir().mkpath(folder));
+    QTest::mouseClick(w.Label4, Qt::LeftButton);
+    QCOMPARE(p.prompter.openedFolders, QStringList{folder});
+    QCOMPARE(p.prompter.all, QStringList());
+    QCOMPARE(p.prompter.folderStarts, QStringList());
+
+    p.prompter.openFolderAnswer = false;
+    QTest::mouseClick(w.Label4, Qt::LeftButton);
+    QCOMPARE(p.prompter.all, QStringList{QStringLiteral("Impossibile aprire la cartella %1").arg(folder)});
+    QCOMPARE(w.Label4->cursor().shape(), Qt::PointingHandCursor);
 }
 
 void TestMainWindow::unicodeSettingsFile()

@@ -13,6 +13,7 @@
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
 #include "support/ProgramUnderXvfb.h"
+#include "support/RunProcess.h"
 #include "support/SlowLink.h"
 #include "support/TestFolder.h"
 // GCC 12 sees a false "maybe uninitialized" in the optional<QString> queues.
@@ -27,7 +28,6 @@
 #include <QFrame>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,23 +87,20 @@ public:
 // reset, no answer), or lets them pass again.
 bool dropPort(quint16 port, bool drop)
 {
-    QProcess nft;
-    nft.start(QStringLiteral("nft"), drop ? QStringList{QStringLiteral("-f"), QStringLiteral("-")}
-                                          : QStringList{QStringLiteral("delete"), QStringLiteral("table"),
-                                                        QStringLiteral("inet"), QStringLiteral("tolm_link")});
-    if (drop) {
-        nft.write(QStringLiteral("table inet tolm_link {\n"
-                                 "  chain output {\n"
-                                 "    type filter hook output priority 0; policy accept;\n"
-                                 "    tcp dport %1 drop\n"
-                                 "    tcp sport %1 drop\n"
-                                 "  }\n"
-                                 "}\n")
-                      .arg(port)
-                      .toLatin1());
-    }
-    nft.closeWriteChannel();
-    return nft.waitForFinished(10000) && nft.exitStatus() == QProcess::NormalExit && nft.exitCode() == 0;
+    if (!drop)
+        return runsOk(QStringLiteral("nft"), {QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"),
+                                              QStringLiteral("tolm_link")});
+    ProcessRun nft{QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")}};
+    nft.input = QStringLiteral("table inet tolm_link {\n"
+                               "  chain output {\n"
+                               "    type filter hook output priority 0; policy accept;\n"
+                               "    tcp dport %1 drop\n"
+                               "    tcp sport %1 drop\n"
+                               "  }\n"
+                               "}\n")
+                    .arg(port)
+                    .toLatin1();
+    return runProcess(nft).ok();
 }
 
 // The port of the namespace's own server.
@@ -117,7 +114,7 @@ quint16 serverPort()
 // Stops or starts the namespace's own server.
 bool server(const QString &command)
 {
-    return QProcess::execute(qEnvironmentVariable("TOLM_FB_SCRIPT"), {command}) == 0;
+    return runsOk(qEnvironmentVariable("TOLM_FB_SCRIPT"), {command});
 }
 
 // The program started on Tolm.ini with the configuration database on the

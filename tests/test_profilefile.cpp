@@ -35,6 +35,10 @@ QByteArray utf16le(const QString &text)
     return encodedText(text, QStringLiteral("UTF-16LE"));
 }
 
+// What a folder holds after a save: the file and the lock file that every
+// save takes its lock on.
+const QStringList kIniAndLock{"Tolm.ini", "Tolm.ini.lock"};
+
 QStringList folderEntries(const TestFolder &folder)
 {
     return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -306,7 +310,7 @@ void TestProfileFile::write()
     ProfileFile ini(folder.iniPath());
     ini.writeString(section, key, value);
     QCOMPARE(folder.readIni(), after);
-    QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+    QCOMPARE(folderEntries(folder), kIniAndLock);
 }
 
 void TestProfileFile::writeSeveralKeys_data()
@@ -344,7 +348,7 @@ void TestProfileFile::writeSeveralKeys()
     ini.writeStrings(section, entries);
     QCOMPARE(folder.readIni(), oneByOne);
     QCOMPARE(ini.readString(section, "K", ""), QStringLiteral("again"));
-    QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+    QCOMPARE(folderEntries(folder), kIniAndLock);
 }
 
 void TestProfileFile::eraseSection_data()
@@ -403,7 +407,7 @@ void TestProfileFile::replaceSection()
         folder.writeIni(before);
     ProfileFile(folder.iniPath()).replaceSection("S", entries);
     QCOMPARE(folder.readIni(), after);
-    QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+    QCOMPARE(folderEntries(folder), kIniAndLock);
 }
 
 void TestProfileFile::keepsEncoding_data()
@@ -455,7 +459,7 @@ void TestProfileFile::keepsEncoding()
     QCOMPARE(ini.readString("Generale", "VoceIva", "DEF"), voceIva);
     QCOMPARE(ini.sectionValues("File"), exists ? QStringList{"srv:C:\\dati\\a.fdb"} : QStringList());
     QCOMPARE(folder.readIni(), encodedText(after, encoding, mark, newline));
-    QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+    QCOMPARE(folderEntries(folder), kIniAndLock);
 }
 
 void TestProfileFile::accentedTextRoundTrip()
@@ -544,7 +548,7 @@ void TestProfileFile::refusesReadOnlyFile()
     QCOMPARE(writeError(ini, [](ProfileFile &f) { f.eraseSection("S"); }), expected);
     QCOMPARE(writeError(ini, [](ProfileFile &f) { f.replaceSection("S", {{"k", "2"}}); }), expected);
     QCOMPARE(folder.readIni(), content);
-    QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+    QCOMPARE(folderEntries(folder), kIniAndLock);
 }
 
 void TestProfileFile::lockedFolder_data()
@@ -577,7 +581,8 @@ void TestProfileFile::lockedFolder()
         QCOMPARE(folder.readIni(), expected);
         // The atomic replacement wherever the folder allows it.
         QCOMPARE(inodeOf(folder.iniPath()) == inode, locked);
-        QCOMPARE(folderEntries(folder), QStringList{"Tolm.ini"});
+        // A folder that takes no new file gets no lock file either.
+        QCOMPARE(folderEntries(folder), locked ? QStringList{"Tolm.ini"} : kIniAndLock);
     }
 }
 
@@ -629,7 +634,9 @@ void TestProfileFile::failedWriteKeepsFile()
     QCOMPARE(writeError(ini, [&](ProfileFile &f) { f.replaceSection("S", {{"k", QString(4000, u'v')}, {"n", longer}}); }),
              expected);
     QCOMPARE(readWholeFile(path), content);
-    QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    // A folder that takes no new file gets no lock file either.
+    QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             lockedFolder ? entries : entries + QStringList{"Tolm.ini.lock"});
     locked.reset();
     lockedFile.reset();
     disk.reset();

@@ -77,7 +77,7 @@ using ExportSamples::kHeader;
 
 } // namespace
 
-class TestProgram : public QObject
+class TestRealProgram : public QObject
 {
     Q_OBJECT
 
@@ -87,12 +87,12 @@ private slots:
     void withoutSettingsFileShowsMessageAndEnds();
 };
 
-void TestProgram::init()
+void TestRealProgram::init()
 {
     TOLM_REQUIRE(ProgramUnderXvfb::available(), "xvfb-run or xdotool is missing");
 }
 
-void TestProgram::extractAndExport()
+void TestRealProgram::extractAndExport()
 {
     QTemporaryDir dir(QStringLiteral("/tmp/tolm-program-XXXXXX"));
     QVERIFY(dir.isValid());
@@ -150,11 +150,13 @@ void TestProgram::extractAndExport()
     expected += "2;V;4;" + day + ";7;;2;" + day + ";00000;;0;EB;2;;SB;DB;AB;VB;;;;RSSNCC80A01H501U;;"
                 "Rossi=Niccol\xF2;;;Forl\xEC;;P;N;;;;\r\n";
     QCOMPARE(readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.csv")), expected);
+    // The program writes the list of the export beside it.
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"EsportazioneVelmora - Sezionale4.csv"});
+             (QStringList{"EsportazioneVelmora - Sezionale4.csv", "EsportazioneVelmora - Sezionale4.pdf"}));
+    QVERIFY(readWholeFile(out + QStringLiteral("/EsportazioneVelmora - Sezionale4.pdf")).startsWith("%PDF-"));
 }
 
-void TestProgram::withoutSettingsFileShowsMessageAndEnds()
+void TestRealProgram::withoutSettingsFileShowsMessageAndEnds()
 {
     QTemporaryDir dir(QStringLiteral("/tmp/tolm-program-XXXXXX"));
     QVERIFY(dir.isValid());
@@ -168,5 +170,5 @@ void TestProgram::withoutSettingsFileShowsMessageAndEnds()
              QStringList{"tolm-export"});
 }
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_GUILESS_MAIN(TestRealProgram)
 #include "test_program.moc"

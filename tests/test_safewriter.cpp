@@ -22,11 +22,6 @@ namespace {
 
 using Step = SafeWriteFailure::Step;
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 // The content in pieces of at most size bytes.
 SafeWriter::Producer inPieces(const QByteArray &content, qsizetype size)
 {
@@ -86,7 +81,7 @@ void TestSafeWriter::writes()
     const auto failure = piece == 0 ? writer.write(content) : writer.write(inPieces(content, piece));
     QVERIFY(!failure);
     QCOMPARE(readWholeFile(path), content);
-    QCOMPARE(entries(folder.path()), QStringList{"out.txt"});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"out.txt"});
     if (!before.isNull()) {
         QVERIFY(inodeOf(path) != inode); // a new file renamed over the old one
         QCOMPARE(QFile::permissions(path), permissions);
@@ -129,7 +124,7 @@ void TestSafeWriter::failureKeepsOldFile()
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
     if (disk)
         disk->fill();
-    const QStringList before = entries(place);
+    const QStringList before = entriesOf(place);
     std::unique_ptr<Immutable> locked;
     if (obstacle.contains("immutable folder")) {
         locked = std::make_unique<Immutable>(place);
@@ -144,7 +139,7 @@ void TestSafeWriter::failureKeepsOldFile()
     QVERIFY(!failure->reason.isEmpty());
     if (obstacle != "folder")
         QCOMPARE(readWholeFile(path), old);
-    QCOMPARE(entries(place), before);
+    QCOMPARE(entriesOf(place), before);
     locked.reset();
     disk.reset();
 }
@@ -160,7 +155,7 @@ void TestSafeWriter::producerErrorKeepsOldFile()
     };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, SafeWriter(path).write(produce));
     QCOMPARE(readWholeFile(path), QByteArray("old\n"));
-    QCOMPARE(entries(folder.path()), QStringList{"out.txt"});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"out.txt"});
 }
 
 void TestSafeWriter::inPlaceWhereFolderRefuses_data()
@@ -186,7 +181,7 @@ void TestSafeWriter::inPlaceWhereFolderRefuses()
     QVERIFY(!writer.write(inPieces(content, 4096)));
     QCOMPARE(readWholeFile(path), content);
     QCOMPARE(inodeOf(path), inode);
-    QCOMPARE(entries(folder.path()), QStringList{"Tolm.ini"});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"Tolm.ini"});
 }
 
 // A replaced file keeps its Windows attributes: a Tolm.ini that the office
@@ -206,13 +201,13 @@ void TestSafeWriter::keepsAttributes()
     QVERIFY(!SafeWriter(path).write(QByteArray("new\r\n")));
     QCOMPARE(readWholeFile(path), QByteArray("new\r\n"));
     QCOMPARE(attributes(), DWORD(FILE_ATTRIBUTE_HIDDEN));
-    QCOMPARE(entries(folder.path()), QStringList{"Tolm.ini"});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"Tolm.ini"});
 
     QVERIFY(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
     QVERIFY(SafeWriter(path).write(QByteArray("newer\r\n")));
     QCOMPARE(readWholeFile(path), QByteArray("new\r\n"));
     QCOMPARE(attributes(), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
-    QCOMPARE(entries(folder.path()), QStringList{"Tolm.ini"});
+    QCOMPARE(entriesOf(folder.path()), QStringList{"Tolm.ini"});
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
     QSKIP("not on this platform: file attributes are Windows'");

@@ -163,11 +163,13 @@ void TestSignals::signalEndsProgram()
     QVERIFY2(output.contains(QLatin1String("EXIT 0")), qPrintable(output));
     QCOMPARE(readWholeFile(ini), settings);
 
-    // An export that had begun is there whole, and nothing beside it.
+    // An export that had begun is there whole, with its list, and nothing
+    // beside them.
     const QDir out(dir.filePath(QStringLiteral("esportazioni")));
     const QStringList written = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     if (state == QLatin1String("messagebox")) {
-        QCOMPARE(written, QStringList{"EsportazioneVelmora - Sezionale4.csv"});
+        QCOMPARE(written,
+                 (QStringList{"EsportazioneVelmora - Sezionale4.csv", "EsportazioneVelmora - Sezionale4.pdf"}));
         const QByteArray content = readWholeFile(out.filePath(written.constFirst()));
         QVERIFY(content.startsWith("ATT;REG;SEZ;"));
         QCOMPARE(content.count("\r\n"), 2); // heading and the one fee row

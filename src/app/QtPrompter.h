@@ -15,6 +15,7 @@ public:
     bool confirmOkCancel(const QString &text) override;
     std::optional<QString> chooseFolder(const QString &startFolder) override;
     std::optional<QString> chooseOpenFile(const QString &filter, const QString &defaultSuffix) override;
+    bool openFolder(const QString &folder) override;
 
     // The box of an error that ends the program before its event loop runs,
     // titled "Application Error".

@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 #include "platform/Today.h"
 #include "records/InvoiceSummary.h"
+#include "report/ExportList.h"
 #include "settings/PeriodPresets.h"
 #include "settings/TConfigurazione.h"
 
@@ -20,6 +21,7 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,8 +130,13 @@ void TFormMain::createControls()
     placeSezionale();
     Button2 = makeButton(Panel1, QStringLiteral("Button2"), QStringLiteral("Configura"), 675, 5);
     Label4 = makeLabel(Panel1, QStringLiteral("Esporta in"), 151, 30);
+    Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(boldFont(font(), 13));
     Label4->adjustSize();
+    // A click on the caption shows the export folder in the file manager.
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setToolTip(QStringLiteral("Apri la cartella di esportazione"));
+    Label4->installEventFilter(this);
     Label3 = makeLabel(Panel1, QString(), 221, 30);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(boldFont(font(), 13));
@@ -429,6 +436,7 @@ void TFormMain::Button3Click()
             && !Prompter::current().questionYesNo(
                 QStringLiteral("%1 fatture sono già state esportate. Esportarle di nuovo?").arg(exported)))
             return;
+        std::optional<QString> listFailure;
         {
             WaitCursor wait;
             // The invoices count as exported once the file is in place, even
@@ -438,8 +446,19 @@ void TFormMain::Button3Click()
                 TFormMain *window;
                 ~SummaryUpdate() { window->updateSummary(); }
             } summaryUpdate{this};
-            m_dm.EstraiDati(2, QDate(), QDate());
+            // The list of the export follows its file, also where the
+            // journal then failed; its own failure is only told.
+            try {
+                m_dm.EstraiDati(2, QDate(), QDate());
+            } catch (...) {
+                if (const auto failure = writeListOfLastExport(m_dm))
+                    Prompter::current().error(*failure);
+                throw;
+            }
+            listFailure = writeListOfLastExport(m_dm);
         }
+        if (listFailure)
+            Prompter::current().error(*listFailure);
         Prompter::current().information(QStringLiteral("Esportazione Terminata"));
     });
 }
@@ -475,12 +494,30 @@ void TFormMain::Label3Click()
     });
 }
 
+void TFormMain::Label4Click()
+{
+    guarded([this] {
+        const QString folder = m_dm.configurazione->CartellaEsportazione();
+        if (!QFileInfo(folder).isDir()) {
+            Prompter::current().information(
+                QStringLiteral("La cartella %1 non esiste ancora: sarà creata dalla prima esportazione").arg(folder));
+            return;
+        }
+        if (!Prompter::current().openFolder(folder))
+            Prompter::current().information(QStringLiteral("Impossibile aprire la cartella %1").arg(folder));
+    });
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
     // A disabled label still shows its events to a filter.
-    if (watched == Label3 && Label3->isEnabled() && event->type() == QEvent::MouseButtonRelease
+    if ((watched == Label3 || watched == Label4) && static_cast<QWidget *>(watched)->isEnabled()
+        && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        Label3Click();
+        if (watched == Label3)
+            Label3Click();
+        else
+            Label4Click();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -67,6 +67,7 @@ public slots:
     void ComboBoxSezionaleChange();
     void DateTimePickerChange();
     void Label3Click();
+    void Label4Click();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -13,6 +13,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/ErrorReport.h"
 #include "platform/Prompter.h"
+#include "platform/Today.h"
 #include "platform/TolmError.h"
 #include "records/DateText.h"
 #include "settings/ExportSettings.h"
@@ -273,9 +274,11 @@ void TDataModule1::fillAssociations(const Headings &headings)
             sezionale = QStringLiteral("-1");
         MTableAssIntest.appendRow(index++, sigla, descrizione, sezionale);
     }
+    m_loadedAssociations = associationPairs();
+    m_loadedFrom = configurazione->listasez;
 }
 
-void TDataModule1::Riscriviintestazioni()
+QList<std::pair<QString, QString>> TDataModule1::associationPairs() const
 {
     QList<std::pair<QString, QString>> associations;
     for (int i = 0; i < MTableAssIntest.size(); ++i) {
@@ -285,9 +288,15 @@ void TDataModule1::Riscriviintestazioni()
             continue;
         associations.append({fromAnsi(row.Sigla), fromAnsi(row.Sezionale)});
     }
+    return associations;
+}
+
+QStringList TDataModule1::Riscriviintestazioni()
+{
     // One replacement of the file: a failed write leaves the old section whole.
-    replaceAssociations(associations);
+    const QStringList overridden = replaceAssociations(m_loadedAssociations, associationPairs(), m_loadedFrom);
     configurazione->reloadAssociations();
+    return overridden;
 }
 
 void TDataModule1::closeExtraction()
@@ -311,6 +320,7 @@ QStringList TDataModule1::databaseNames() const
 
 void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener)
 {
+    m_exported.reset();
     if (Azione == 0 || Azione == 1) {
         if (!beginExtraction(dataDa, DataAl, listener))
             return;
@@ -336,6 +346,7 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, Ext
     if (m_run)
         return false;
     m_stopped = false;
+    m_exported.reset();
     const int sezionale = MTableAssIntest.currentSezionaleNumber();
     if (sezionale < 0) {
         Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
@@ -354,6 +365,8 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, Ext
         request.databases.push_back({database.DatabaseName(), database.Params(), (*listTR)[i]->Params()});
     }
     request.query = {dataDa, DataAl, MTableAssIntest.currentSigla()};
+    m_from = dataDa;
+    m_to = DataAl;
     request.sezionale = sezionale;
     request.journalPath = ExportJournal::defaultPath();
 
@@ -413,10 +426,20 @@ void TDataModule1::recordExport(const QString &file)
 {
     if (dxMemDataFatture.isEmpty())
         return;
-    const QDateTime moment = QDateTime::currentDateTime();
+    const QDateTime moment = now();
     // The file is in place: its invoices are exported, whether or not the
     // journal takes them.
-    dxMemDataFatture.markExported(moment.date(), moment.time(), QDir::toNativeSeparators(file));
+    m_exported = ExportedInvoices{QDir::toNativeSeparators(file),
+                                  moment,
+                                  MTableAssIntest.hasCurrent()
+                                      ? MTableAssIntest.fieldText(MTableAssIntest.currentRow(),
+                                                                  AssociationTable::ColDescrizione)
+                                      : QString(),
+                                  MTableAssIntest.currentSezionale(),
+                                  m_from,
+                                  m_to,
+                                  dxMemDataFatture.exportHistory()};
+    dxMemDataFatture.markExported(moment.date(), moment.time(), m_exported->file);
     ExportJournal(ExportJournal::defaultPath())
         .append(dxMemDataFatture.records(), MTableAssIntest.currentSigla(), MTableAssIntest.currentSezionale(), file,
                 moment);

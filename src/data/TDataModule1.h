@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/ExportedInvoices.h"
 #include "records/AssociationTable.h"
 #include "records/InvoiceTable.h"
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ConnectionWait;
@@ -47,6 +50,12 @@ public:
     // stopExtraction()): the invoice table is empty and nothing was
     // exported.
     bool extractionStopped() const { return m_stopped; }
+    // The file the last export wrote; empty when the last EstraiDati wrote
+    // none (an error, nothing to export, or no export asked).
+    QString exportedFile() const { return m_exported ? m_exported->file : QString(); }
+    // What the last export wrote, with the invoice table as it stands after
+    // it; nothing when it wrote no file.
+    const std::optional<ExportedInvoices> &lastExport() const { return m_exported; }
 
     // The window's way to extract: starts the read of the selected heading's
     // invoices between the two days on worker threads and returns at once,
@@ -69,7 +78,10 @@ public:
     // stored associations.
     void leggiintestazioni();
     // Writes the association table to [AssSezionale] and reloads listasez.
-    void Riscriviintestazioni();
+    // Where another program saved [AssSezionale] since the table was loaded,
+    // its changes to the headings not edited here are kept; returns the
+    // headings both changed, which keep this table's sezionale.
+    QStringList Riscriviintestazioni();
 
     // Empties the invoice table and closes the extraction query (a heading
     // change or the settings dialog).
@@ -116,11 +128,22 @@ private:
     // invoice added to the export journal.
     void recordExport(const QString &file);
 
+    // The table's pairs code=sezionale as written to [AssSezionale].
+    QList<std::pair<QString, QString>> associationPairs() const;
+
     ConnectionWait *m_connectionWait;
+    // The table as loaded, and listasez it was loaded from, for the merge of
+    // Riscriviintestazioni().
+    QList<std::pair<QString, QString>> m_loadedAssociations;
+    QStringList m_loadedFrom;
     // The running read, until its invoices are taken or it is stopped.
     std::shared_ptr<ExtractionRun> m_run;
     quint64 m_runNumber = 0;
     bool m_stopped = false;
+    // The period of the last read begun, which an export writes.
+    QDate m_from;
+    QDate m_to;
+    std::optional<ExportedInvoices> m_exported;
 };
 
 // The one data module of the run.

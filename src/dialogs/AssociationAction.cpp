@@ -2,6 +2,7 @@
 
 #include "data/TDataModule1.h"
 #include "dialogs/TDlgSezionale.h"
+#include "platform/Prompter.h"
 
 void runAssociationDialog(QWidget *parent, TDataModule1 &dm)
 {
@@ -9,7 +10,12 @@ void runAssociationDialog(QWidget *parent, TDataModule1 &dm)
         TDlgSezionale dialog(dm.MTableAssIntest, parent);
         if (dialog.exec() == QDialog::Accepted) {
             dialog.postPendingEdit();
-            dm.Riscriviintestazioni();
+            const QStringList overridden = dm.Riscriviintestazioni();
+            if (!overridden.isEmpty())
+                Prompter::current().information(
+                    QStringLiteral("Un altro Tolm Export ha salvato nel frattempo un sezionale diverso per %1: "
+                                   "resta quello scelto qui.")
+                        .arg(overridden.join(QStringLiteral(", "))));
         }
     }
     dm.leggiintestazioni();

@@ -8,18 +8,23 @@
 void runDatabaseListDialog(QWidget *parent)
 {
     TDlgOpenFile dialog(parent);
-    for (const QString &value : databaseList()) {
+    const QStringList read = databaseList();
+    for (const QString &value : read) {
         const ParsedConnection parsed = analizzaconnessione(value);
         if (parsed.malformed)
             Prompter::current().information(QStringLiteral("Errore"));
         dialog.appendRow(parsed.parts);
     }
 
+    const auto texts = [&dialog] {
+        QStringList result;
+        for (const ConnectionParts &row : dialog.rows())
+            result.append(confirmedText(row));
+        return result;
+    };
+    const QStringList shown = texts();
+
     if (dialog.exec() != QDialog::Accepted)
         return;
-
-    QStringList texts;
-    for (const ConnectionParts &row : dialog.rows())
-        texts.append(confirmedText(row));
-    replaceDatabaseList(texts);
+    replaceDatabaseList(shown, texts(), read);
 }

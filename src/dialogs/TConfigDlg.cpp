@@ -79,9 +79,11 @@ TConfigDlg::TConfigDlg(QWidget *parent) : CenteredDialog(parent)
     connect(SpeedButton7, &QToolButton::clicked, this, &TConfigDlg::SpeedButton7Click);
 
     CheckBoxSottocartelle = placeNamed(new QCheckBox(QStringLiteral("Crea Sottocartelle Periodo"), this),
-                                  "CheckBoxSottocartelle", {6, 60, 186, 18});
+                                  "CheckBoxSottocartelle", {6, 58, 186, 18});
     CheckBoxEstensionetxt = placeNamed(new QCheckBox(QStringLiteral("Aggiungi estensione txt ai file"), this),
-                                  "CheckBoxEstensionetxt", {6, 80, 186, 18});
+                                  "CheckBoxEstensionetxt", {6, 77, 186, 18});
+    CheckBoxDistinta = placeNamed(new QCheckBox(QStringLiteral("Distinta PDF delle fatture esportate"), this),
+                                  "CheckBoxDistinta", {6, 104, 334, 18});
 
     // The two sections edited by dialogs of their own.
     SpeedButton1 = placeNamed(new QToolButton(this), "SpeedButton1", {200, 58, 140, 23});
@@ -94,7 +96,7 @@ TConfigDlg::TConfigDlg(QWidget *parent) : CenteredDialog(parent)
     connect(SpeedButton2, &QToolButton::clicked, this, &TConfigDlg::SpeedButton2Click);
 
     // Activity, register and VAT rate.
-    const int codesTop = 108;
+    const int codesTop = 126;
     ComboAttivita = placeNamed(editableCombo(this, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}), "ComboAttivita",
                           {48, codesTop, 52, kRowHeight});
     makeLabel(this, QStringLiteral("Attività"), ComboAttivita, {6, codesTop, 42, kRowHeight});
@@ -104,7 +106,7 @@ TConfigDlg::TConfigDlg(QWidget *parent) : CenteredDialog(parent)
     makeLabel(this, QStringLiteral("Aliq. Iva"), EditIVA, {246, codesTop, 46, kRowHeight});
 
     // Fee codes on the left, stamp-duty codes on the right, line by line.
-    const int leftLabel = 6, leftEdit = 106, rightLabel = 160, rightEdit = 292, editWidth = 48, pitch = 24;
+    const int leftLabel = 6, leftEdit = 106, rightLabel = 160, rightEdit = 292, editWidth = 48, pitch = 23;
     int y = codesTop + 26;
     auto codeLine = [&](QLineEdit *fee, const char *feeName, const QString &feeLabel, QLineEdit *bollo,
                         const char *bolloName, const QString &bolloLabel) {
@@ -126,10 +128,10 @@ TConfigDlg::TConfigDlg(QWidget *parent) : CenteredDialog(parent)
     codeLine(EditCA = new LimitedLineEdit(6, true, this), "EditCA", QStringLiteral("Conto Avere"),
              EditCABollo = new LimitedLineEdit(6, true, this), "EditCABollo", QStringLiteral("C. Avere Bollo"));
 
-    CancelBtn = placeNamed(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn", {184, 260, 75, 25});
+    CancelBtn = placeNamed(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn", {184, 266, 75, 25});
     CancelBtn->setAutoDefault(false);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    OKBtn = placeNamed(new QPushButton(QStringLiteral("OK"), this), "OKBtn", {265, 260, 75, 25});
+    OKBtn = placeNamed(new QPushButton(QStringLiteral("OK"), this), "OKBtn", {265, 266, 75, 25});
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -138,6 +140,7 @@ TConfigDlg::TConfigDlg(QWidget *parent) : CenteredDialog(parent)
                   {"CartellaSalvataggio", EditFolder},
                   {"CreaSottocartelle", CheckBoxSottocartelle},
                   {"EstensioneTXT", CheckBoxEstensionetxt},
+                  {"Distinta", CheckBoxDistinta},
                   {"Attivita", ComboAttivita},
                   {"Registro", ComboRegistro},
                   {"Settore", EditSettore},

@@ -50,6 +50,7 @@ public:
     QToolButton *SpeedButton7 = nullptr;
     QCheckBox *CheckBoxSottocartelle = nullptr;
     QCheckBox *CheckBoxEstensionetxt = nullptr;
+    QCheckBox *CheckBoxDistinta = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QComboBox *ComboAttivita = nullptr;
     QComboBox *ComboRegistro = nullptr;

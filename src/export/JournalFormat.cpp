@@ -3,6 +3,7 @@
 #include "export/JournalFormat.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/Money.h"
 
 #include <QStringDecoder>
 

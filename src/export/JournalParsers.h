@@ -1,8 +1,8 @@
 #pragma once
 
 // The values of the export journal's fields, read as the program writes them
-// or as a spreadsheet may have saved them: whole numbers, amounts and the
-// moment of an export. Each takes a field's bytes and says whether they
+// or as a spreadsheet may have saved them: whole numbers and the moment of an
+// export (amounts: parseAmount in platform/Money.h). Each takes a field's bytes and says whether they
 // hold such a value.
 
 #include <QByteArrayView>
@@ -26,12 +26,6 @@ inline QByteArrayView withoutBlanks(QByteArrayView text)
 // Digits as a whole number from min to max, a sign allowed in front; blanks
 // around it.
 bool parseInteger(QByteArrayView text, qint64 min, qint64 max, qint64 &value);
-
-// An amount in ten-thousandths as the journal writes it (100, 12,5, -30,25)
-// or as a spreadsheet may show it: a full stop or a comma as decimal
-// separator, the other (or the same, repeated) grouping the thousands, a
-// euro sign and blanks around. At most four decimals.
-bool parseAmount(QByteArrayView text, qint64 &value);
 
 // The moment of an export as a Julian day and seconds from midnight:
 // "dd/MM/yyyy hh:mm:ss" as written, or as a spreadsheet may save it: without

@@ -4,8 +4,8 @@
 
 #include "export/JournalFormat.h"
 #include "platform/AnsiCodePage.h"
-#include "records/AmountText.h"
-
+#include "platform/Money.h"
+#include "records/DateText.h"
 
 #include <vector>
 
@@ -15,13 +15,6 @@ namespace {
 constexpr size_t kRecordsPerPiece = 4096;
 // How much of the journal's end is looked at for an unfinished line.
 constexpr qint64 kTailBytes = 65536;
-
-char *putTwoDigits(char *out, int value)
-{
-    out[0] = char('0' + value / 10);
-    out[1] = char('0' + value % 10);
-    return out + 2;
-}
 
 // The Apice as the journal writes it: blanks after it dropped, UTF-8.
 QByteArray apiceField(const InvoiceRecord &r)
@@ -74,7 +67,8 @@ private:
 void LineWriter::appendLine(QByteArray &piece, const InvoiceRecord &r) const
 {
     // Year, number, date, total and five separators; the Apice apart.
-    const qsizetype bound = m_head.size() + m_tail.size() + 4 + 11 + 10 + kAmountDigitsBound + m_point.size() + 5;
+    const qsizetype bound = m_head.size() + m_tail.size() + kIntegerBound + 11 + kDayTextBound + kAmountDigitsBound
+                            + m_point.size() + 5;
     const QByteArray apice = apiceField(r);
     const qsizetype start = piece.size();
     piece.resize(start + bound + apice.size());
@@ -91,14 +85,7 @@ void LineWriter::appendLine(QByteArray &piece, const InvoiceRecord &r) const
     std::memcpy(out, apice.constData(), size_t(apice.size()));
     out += apice.size();
     *out++ = ';';
-    if (r.data.isValid()) { // the day as dayText() writes it
-        out = putTwoDigits(out, day);
-        *out++ = '/';
-        out = putTwoDigits(out, month);
-        *out++ = '/';
-        out = putTwoDigits(out, year / 100);
-        out = putTwoDigits(out, year % 100);
-    }
+    out = putDayText(out, r.data);
     *out++ = ';';
     out = putAmount(out, r.totale(), m_point);
     std::memcpy(out, m_tail.constData(), size_t(m_tail.size()));

@@ -89,15 +89,8 @@ void RowWriter::setDate(const QDate &date)
     const qint64 day = date.toJulianDay();
     if (m_haveDay && day == m_day)
         return;
-    int year = 0, month = 0, dayOfMonth = 0;
-    date.getDate(&year, &month, &dayOfMonth);
-    if (date.isValid() && year >= 1000 && year <= 9999) {
-        const char text[6] = {char('0' + dayOfMonth / 10), char('0' + dayOfMonth % 10), char('0' + month / 10),
-                              char('0' + month % 10),      char('0' + year / 10 % 10),  char('0' + year % 10)};
-        m_date = QByteArray(text, 6);
-    } else {
-        m_date = toAnsi(datacorta(date));
-    }
+    char text[kDatacortaSize];
+    m_date = QByteArray(text, putDatacorta(text, date) - text);
     m_day = day;
     m_haveDay = true;
 }

@@ -16,50 +16,6 @@ namespace {
 
 constexpr ISC_STATUS kEndOfCursor = 100;
 
-constexpr qint64 kPow10[] = {
-    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
-    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
-    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
-    1000000000000000000LL,
-};
-
-// x * 10^4 rounded to the nearest; false when it is not a number or does not
-// fit.
-bool roundMoney(double x, qint64 *result)
-{
-    const double scaled = x * double(kMoneyScale);
-    // 2^63: the first value that no qint64 holds.
-    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0))
-        return false;
-    *result = std::llround(scaled);
-    return true;
-}
-
-// value * 10^shift, rounded half away from zero when shift is negative.
-qint64 shiftDecimal(qint64 value, int shift)
-{
-    if (shift >= 0)
-        return shift <= 18 ? value * kPow10[shift] : 0;
-    if (shift < -18)
-        return 0;
-    const qint64 divisor = kPow10[-shift];
-    qint64 quotient = value / divisor;
-    const qint64 remainder = value % divisor;
-    if ((remainder < 0 ? -remainder : remainder) * 2 >= divisor)
-        quotient += value < 0 ? -1 : 1;
-    return quotient;
-}
-
-// value * 10^shift, rounded half away from zero when shift is negative, into
-// *result; false when it does not fit.
-bool shiftMoney(qint64 value, int shift, qint64 *result)
-{
-    if (shift > 0)
-        return shift <= 18 && !__builtin_mul_overflow(value, kPow10[shift], result);
-    *result = shiftDecimal(value, shift);
-    return true;
-}
-
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -514,7 +470,7 @@ QByteArrayView IBDataSet::formatted(int index) const
     auto decimal = [&](qint64 raw) {
         if (c.scale >= 0)
             return QByteArray::number(shiftDecimal(raw, c.scale));
-        const qint64 divisor = kPow10[std::min(-c.scale, 18)];
+        const qint64 divisor = kPowersOfTen[size_t(std::min(-c.scale, 18))];
         QByteArray fraction = QByteArray::number(raw < 0 ? -(raw % divisor) : raw % divisor);
         fraction = fraction.rightJustified(-c.scale, '0');
         QByteArray whole = QByteArray::number(raw / divisor);
@@ -614,19 +570,19 @@ qint64 IBDataSet::moneyOf(int index) const
     bool fits = true;
     switch (c.type) {
     case SQL_SHORT:
-        fits = shiftMoney(load<ISC_SHORT>(c.data), c.scale + kMoneyDecimals, &money);
+        fits = moneyFromScaled(load<ISC_SHORT>(c.data), c.scale, money);
         break;
     case SQL_LONG:
-        fits = shiftMoney(load<ISC_LONG>(c.data), c.scale + kMoneyDecimals, &money);
+        fits = moneyFromScaled(load<ISC_LONG>(c.data), c.scale, money);
         break;
     case SQL_INT64:
-        fits = shiftMoney(load<ISC_INT64>(c.data), c.scale + kMoneyDecimals, &money);
+        fits = moneyFromScaled(load<ISC_INT64>(c.data), c.scale, money);
         break;
     case SQL_FLOAT:
-        fits = roundMoney(double(load<float>(c.data)), &money);
+        fits = moneyFromDouble(double(load<float>(c.data)), money);
         break;
     case SQL_DOUBLE:
-        fits = roundMoney(load<double>(c.data), &money);
+        fits = moneyFromDouble(load<double>(c.data), money);
         break;
     default:
         conversionError(index, "money");

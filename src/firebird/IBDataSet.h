@@ -179,8 +179,7 @@ public:
             return 0;
         // NUMERIC(15,2) of dialect 3, and the like.
         qint64 money;
-        if (c.type == SQL_INT64 && c.scale <= 0 && c.scale >= -kMoneyDecimals
-            && !__builtin_mul_overflow(load<ISC_INT64>(c.data), kMoneyPerStep[size_t(-c.scale)], &money))
+        if (c.type == SQL_INT64 && moneyFromScaled(load<ISC_INT64>(c.data), c.scale, money))
             return money;
         return moneyOf(index);
     }

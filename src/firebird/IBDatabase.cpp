@@ -1,9 +1,9 @@
 #include "firebird/IBDatabase.h"
 
 #include "firebird/FbClient.h"
-#include "firebird/RemoteHost.h"
 #include "platform/HostLookup.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/TolmError.h"
 
 #include <climits>
@@ -167,7 +167,7 @@ IBAttachment IBDatabase::attach(const QString &databaseName, const QStringList &
     // The client waits on a server PC that is switched off as long as the
     // system lets a connection try (two minutes and more): ask first, for
     // the connect time-out at most.
-    if (const auto remote = remoteHost(databaseName);
+    if (const auto remote = readDatabaseLocation(databaseName).server;
         remote && !hostAnswers(remote->host, remote->service, kConnectTimeoutSeconds * 1000))
         throw TolmError(client.noAnswerMessage(remote->host));
     ISC_STATUS_ARRAY status;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/AmountText.h"
+#include "platform/Money.h"
 #include "records/InvoiceTable.h"
 
 #include <QAbstractTableModel>

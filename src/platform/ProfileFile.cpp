@@ -267,13 +267,13 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
 
 void ProfileFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries)
 {
-    bool unreadable = false;
-    LineDocument doc(readAll(&unreadable));
-    if (unreadable)
-        failWrite(); // rewriting would lose what could not be read
-    for (const auto &[key, value] : entries)
-        setKey(doc, section, singleLine(key).trimmed(), singleLine(value));
-    writeAll(doc.toBytes());
+    update([&](LineDocument &doc, bool unreadable) {
+        if (unreadable)
+            failWrite(); // rewriting would lose what could not be read
+        for (const auto &[key, value] : entries)
+            setKey(doc, section, singleLine(key).trimmed(), singleLine(value));
+        return true;
+    });
 }
 
 void ProfileFile::writeInteger(const QString &section, const QString &key, int value)
@@ -283,36 +283,57 @@ void ProfileFile::writeInteger(const QString &section, const QString &key, int v
 
 void ProfileFile::eraseSection(const QString &section)
 {
-    LineDocument doc(readAll());
-    if (!removeSections(doc, section))
-        return;
-    writeAll(doc.toBytes());
+    update([&](LineDocument &doc, bool) { return removeSections(doc, section); });
 }
 
 void ProfileFile::replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries)
 {
-    bool unreadable = false;
-    LineDocument doc(readAll(&unreadable));
-    const bool removed = removeSections(doc, section);
-    if (!removed && entries.isEmpty() && !unreadable)
-        return;
-    if (unreadable)
-        failWrite(); // rewriting would lose what could not be read
+    updateSection(section, [&](const Entries &) { return entries; });
+}
 
-    QList<KeyLine> keys;
-    for (const auto &[key, value] : entries) {
-        const QString name = singleLine(key).trimmed();
-        const QString text = singleLine(value);
-        const auto same = std::find_if(keys.begin(), keys.end(),
-                                       [&](const KeyLine &k) { return sameName(k.name, name); });
-        if (same != keys.end())
-            same->value = text;
-        else
-            keys.append(KeyLine{name, text});
-    }
-    if (!keys.isEmpty())
-        appendSection(doc, section, keys);
-    writeAll(doc.toBytes());
+void ProfileFile::updateSection(const QString &section, const std::function<Entries(const Entries &current)> &change)
+{
+    update([&](LineDocument &doc, bool unreadable) {
+        if (unreadable)
+            failWrite(); // rewriting would lose what could not be read
+        Entries current;
+        for (const KeyLine &line : keyLines(doc, section))
+            current.append({line.name, readableValue(line.value)});
+        const Entries entries = change(current);
+        const bool removed = removeSections(doc, section);
+        if (!removed && entries.isEmpty())
+            return false;
+
+        QList<KeyLine> keys;
+        for (const auto &[key, value] : entries) {
+            const QString name = singleLine(key).trimmed();
+            const QString text = singleLine(value);
+            const auto same = std::find_if(keys.begin(), keys.end(),
+                                           [&](const KeyLine &k) { return sameName(k.name, name); });
+            if (same != keys.end())
+                same->value = text;
+            else
+                keys.append(KeyLine{name, text});
+        }
+        if (!keys.isEmpty())
+            appendSection(doc, section, keys);
+        return true;
+    });
+}
+
+void ProfileFile::update(const std::function<bool(LineDocument &doc, bool unreadable)> &change)
+{
+    const auto locked = SafeWriter(fullPath() + QStringLiteral(".lock")).underLock([&] {
+        bool unreadable = false;
+        LineDocument doc(readAll(&unreadable));
+        if (change(doc, unreadable))
+            writeAll(doc.toBytes());
+    });
+    if (locked)
+        throw TolmError(QStringLiteral("Unable to write to %1: un altro Tolm Export, su questo o su un altro "
+                                       "computer, sta salvando il file da più di %2 secondi")
+                            .arg(fullPath())
+                            .arg(SafeWriter::kLockWaitSeconds));
 }
 
 QByteArray ProfileFile::readAll(bool *unreadable) const

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
+
+class LineDocument;
 
 // Access to one INI file with the behaviour of the Windows private-profile
 // functions. Holds only the path: every call reads the file afresh.
@@ -22,6 +25,14 @@
 // refuses new files but the file itself may be written, it is rewritten in
 // place. A file that SafeWriter refuses (read-only, a folder) and a failure
 // raise TolmError "Unable to write to <full path>".
+//
+// Every write reads the file and writes it back under one exclusive lock,
+// taken on the lock file <path>.lock beside it (SafeWriter::underLock), that
+// every program saving the file takes, on this computer or another sharing
+// the folder: no save writes back what another saved in between. Reads take
+// no lock: a save replaces the file whole. A lock another program holds for
+// longer than SafeWriter::kLockWaitSeconds raises "Unable to write to <full
+// path>: ..." saying so, the file untouched.
 class ProfileFile
 {
 public:
@@ -57,6 +68,13 @@ public:
     // writing the keys one after the other would. No entries: no section.
     void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries);
 
+    using Entries = QList<std::pair<QString, QString>>;
+    // replaceSection() with the entries that change makes of the section as
+    // the file holds it at that moment (key and value as sectionLines()
+    // reads them), all under the file's lock: nothing saved between the read
+    // and the write. What change throws goes through, the file untouched.
+    void updateSection(const QString &section, const std::function<Entries(const Entries &current)> &change);
+
 private:
     // The file's bytes; empty when it is missing. A file that is present but
     // cannot be opened sets *unreadable.
@@ -64,6 +82,9 @@ private:
     QString fullPath() const;
     [[noreturn]] void failWrite() const;
     void writeAll(const QByteArray &content);
+    // Reads the file, lets change edit it and writes it back when change
+    // says so, under the file's lock; unreadable as readAll() sets it.
+    void update(const std::function<bool(LineDocument &doc, bool unreadable)> &change);
 
     QString m_path;
 };

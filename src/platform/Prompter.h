@@ -23,6 +23,9 @@ public:
     virtual std::optional<QString> chooseFolder(const QString &startFolder) = 0;
     // File-open dialog; nullopt when cancelled.
     virtual std::optional<QString> chooseOpenFile(const QString &filter, const QString &defaultSuffix) = 0;
+    // Shows a folder in the system's file manager (Explorer on Windows);
+    // false when the system could not.
+    virtual bool openFolder(const QString &folder) = 0;
 
     // The prompter in use. Never null once the program or a test set one.
     static Prompter &current();

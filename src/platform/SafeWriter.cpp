@@ -786,6 +786,18 @@ std::optional<SafeWriteFailure> SafeWriter::append(const Producer &produce, cons
     return std::nullopt;
 }
 
+std::optional<SafeWriteFailure> SafeWriter::underLock(const std::function<void()> &work) const
+{
+    Existing existing;
+    bool created = false;
+    const OpenedFile file(refusedPath(m_path, existing) ? -1 : openOrCreate(m_path, created));
+    FileLock lock(file.fd);
+    if (file.fd >= 0 && lock.take() == kLockHeld)
+        return SafeWriteFailure{SafeWriteFailure::Step::Locked, QString()};
+    work();
+    return std::nullopt;
+}
+
 QString SafeWriter::accessDeniedText()
 {
     return systemText(kAccessDenied);

@@ -59,7 +59,8 @@ public:
     // produce is called again when the write is tried again.
     std::optional<SafeWriteFailure> write(const Producer &produce) const;
 
-    // How long an append waits for another program's append to the same file.
+    // How long an append, or underLock(), waits for another program's hold of
+    // the same lock.
     static constexpr int kLockWaitSeconds = 5;
     // How long a write tries to put its file in place of an old one that
     // another program holds open.
@@ -90,6 +91,20 @@ public:
     // part of a line; what it held before is never touched. An existing file
     // that may not be written is refused as write() refuses it.
     std::optional<SafeWriteFailure> append(const Producer &produce, const EndCheck &checkEnd = {}) const;
+
+    // Runs work under the lock an append takes, on this file used as a lock
+    // file (created empty when missing, never written): a lock that other
+    // files' reads and writes take across programs and computers, as one
+    // that guards a file replaced whole by write() cannot be taken on the
+    // file itself. Waits for it kLockWaitSeconds at most; while another
+    // holds it longer, work is not run and the result is Step::Locked. Where
+    // the lock file can be neither opened nor created (a folder that takes
+    // no new files) or the file system has no locks, work runs without the
+    // lock. What work throws goes through, the lock let go. (QLockFile's lock
+    // is the file's presence, which a PC that loses power leaves behind until
+    // another finds it stale by its host and process; the system drops a
+    // byte-range lock with its holder.)
+    std::optional<SafeWriteFailure> underLock(const std::function<void()> &work) const;
 
     // The system's text for an existing file that may not be written: the
     // reason a refused write gives.

@@ -1,6 +1,6 @@
 #include "records/InvoiceRecord.h"
 
-#include "records/AmountText.h"
+#include "platform/Money.h"
 
 QString InvoiceRecord::exactTotalText() const
 {

@@ -1,29 +1,11 @@
 #include "settings/ConnectionString.h"
 
-namespace {
-const QString kDoubleBackslash = QStringLiteral("\\\\");
-} // namespace
+#include "platform/DatabaseLocation.h"
 
 ParsedConnection analizzaconnessione(const QString &text)
 {
-    if (text.startsWith(kDoubleBackslash)) {
-        const QString rest = text.mid(2);
-        const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
-        // Kept whole, so that confirming the list stores it unchanged.
-        if (backslash < 0)
-            return {{QString(), text, text}, true};
-        return {{rest.left(backslash), rest.mid(backslash + 1), text}, false};
-    }
-
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0 || colon == 1)
-        return {{QString(), text, text}, false};
-
-    const qsizetype at = text.indexOf(QLatin1Char('@'));
-    if (at >= 0 && at < colon)
-        return {{text.left(at), text.mid(at + 1), text}, false};
-
-    return {{text.left(colon), text.mid(colon + 1), text}, false};
+    const DatabaseLocation location = readDatabaseLocation(text);
+    return {{location.host, location.file, text}, location.malformed};
 }
 
 QString confirmedText(const ConnectionParts &row)

@@ -23,13 +23,9 @@ struct ParsedConnection
     bool malformed = false;
 };
 
-// Splits a connection string, trying its forms in this order:
-//   \\host\file   named pipe (without a backslash after the host the text
-//                 is malformed and kept whole as the file)
-//   file          local: no colon, or the first colon is a drive letter's
-//   host@file     SPX: only when the "@" stands before the first colon
-//   host:file     TCP
-// Nothing is trimmed or changed in case.
+// Splits a connection string as the database list shows it: the host and
+// file of readDatabaseLocation() (platform/DatabaseLocation.h), which tells
+// the forms apart (named pipe, local, SPX, TCP).
 ParsedConnection analizzaconnessione(const QString &text);
 
 // The text stored for a row of the database list: host, ":" and file, or the

@@ -4,6 +4,7 @@
 #include "platform/Today.h"
 #include "records/DateText.h"
 #include "settings/ExportSettings.h"
+#include "settings/SectionMerge.h"
 
 #include <QDir>
 
@@ -94,6 +95,7 @@ const GeneraleKey kGeneraleKeys[] = {
     makeKey<Field<&C::FInapplicabilitaBollo>, &E::inapplicabilitaBollo>("InapplicabilitaBollo", kText, "",
                                                                         "Inapplicabilita"),
     makeKey<Field<&C::FVoceIvaBollo>, &E::voceIvaBollo>("VoceIvaBollo", kText, "", "VoceIva"),
+    makeKey<Field<&C::FDistinta>>("Distinta", GeneraleKey::Flag, "1"),
 };
 
 const GeneraleKey &generaleKeyNamed(const char *name)
@@ -236,16 +238,41 @@ QStringList databaseList()
     return ProfileFile(settingsFilePath()).sectionValues(kFile);
 }
 
-void replaceDatabaseList(const QStringList &texts)
+void replaceDatabaseList(const QStringList &shown, const QStringList &texts, const QStringList &read)
 {
-    QList<std::pair<QString, QString>> entries;
-    int key = 1;
-    for (const QString &text : texts)
-        entries.append({QString::number(key++), text});
-    ProfileFile(settingsFilePath()).replaceSection(kFile, entries);
+    // The list's entries are its texts, in order: the keys are only numbers.
+    const auto entries = [](const QStringList &list) {
+        ProfileFile::Entries result;
+        for (const QString &text : list)
+            result.append({text, QString()});
+        return result;
+    };
+    ProfileFile(settingsFilePath()).updateSection(kFile, [&](const ProfileFile::Entries &current) {
+        QStringList now;
+        for (const auto &entry : current)
+            now.append(entry.second);
+        const MergedSection merged = mergeSection(entries(shown), entries(texts), entries(read), entries(now));
+        ProfileFile::Entries numbered;
+        int key = 1;
+        for (const auto &entry : merged.entries)
+            numbered.append({QString::number(key++), entry.first});
+        return numbered;
+    });
 }
 
-void replaceAssociations(const QList<std::pair<QString, QString>> &associations)
+QStringList replaceAssociations(const QList<std::pair<QString, QString>> &shown,
+                                const QList<std::pair<QString, QString>> &associations, const QStringList &read)
 {
-    ProfileFile(settingsFilePath()).replaceSection(kAssSezionale, associations);
+    ProfileFile::Entries readEntries;
+    for (const QString &line : read) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        readEntries.append({line.left(equals), line.mid(equals + 1)});
+    }
+    QStringList overridden;
+    ProfileFile(settingsFilePath()).updateSection(kAssSezionale, [&](const ProfileFile::Entries &current) {
+        MergedSection merged = mergeSection(shown, associations, readEntries, current);
+        overridden = merged.overridden;
+        return merged.entries;
+    });
+    return overridden;
 }

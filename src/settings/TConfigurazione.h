@@ -15,7 +15,7 @@ struct ExportSettings;
 
 // One key of [Generale] and everything the settings do with it: the field of
 // TConfigurazione that holds it, its default and the export setting it
-// becomes. The table of the seventeen keys, generaleKeys(), is the one list
+// becomes. The table of the eighteen keys, generaleKeys(), is the one list
 // of them; the settings dialog pairs each with its control by name.
 struct GeneraleKey
 {
@@ -52,7 +52,7 @@ public:
     TConfigurazione(const TConfigurazione &) = delete;
     TConfigurazione &operator=(const TConfigurazione &) = delete;
 
-    // Writes the seventeen keys of [Generale] in one replacement of the
+    // Writes the eighteen keys of [Generale] in one replacement of the
     // file; a failure leaves the file as it was and raises "Unable to write
     // to ...".
     void salvaconfig();
@@ -90,6 +90,8 @@ public:
     QString FFileConfig;
     qint32 FPeriodoSalvataggio = 0;
     bool FEstensioneTXT = false;
+    // The PDF list of the exported invoices beside each export file.
+    bool FDistinta = true;
     // [AssSezionale] as lines sigla=sezionale, in file order.
     QStringList listasez;
 
@@ -125,10 +127,18 @@ DatabaseLogin patientDatabaseLogin();
 
 // [File]: the patient databases' connection strings in file order.
 QStringList databaseList();
-// Replaces [File] with the texts under keys 1..n, in one replacement of the
-// file: a failed write leaves the old list whole.
-void replaceDatabaseList(const QStringList &texts);
+// Replaces [File] with texts under keys 1..n, in one replacement of the file
+// under its lock: a failed write leaves the old list whole. shown is the list
+// as the user found it, and read as databaseList() gave it then: where
+// another program saved [File] since, the databases it added or removed that
+// the user did not touch stay added or removed (mergeSection()).
+void replaceDatabaseList(const QStringList &shown, const QStringList &texts, const QStringList &read);
 
 // Replaces [AssSezionale] with the pairs code=sezionale, in one replacement
-// of the file.
-void replaceAssociations(const QList<std::pair<QString, QString>> &associations);
+// of the file under its lock. shown is the pairs as the user found them, and
+// read the section as listasez held it when they were shown: where another
+// program saved [AssSezionale] since, its changes to the codes the user did
+// not touch are kept (mergeSection()). Returns the codes both changed, which
+// keep the user's sezionale.
+QStringList replaceAssociations(const QList<std::pair<QString, QString>> &shown,
+                                const QList<std::pair<QString, QString>> &associations, const QStringList &read);

@@ -1,11 +1,11 @@
 #include "support/FbFixture.h"
 
 #include "platform/TolmError.h"
+#include "support/RunProcess.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -50,18 +50,16 @@ bool fail(const QString &text)
 // kept, when it fails or writes "Statement failed".
 bool runTool(const QString &program, const QStringList &arguments, const QString &shown)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    if (!tool.waitForStarted())
-        return fail(QStringLiteral("cannot start %1: %2").arg(program, tool.errorString()));
-    tool.waitForFinished(120000);
-    const QString output = QString::fromUtf8(tool.readAll());
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0
-        || output.contains(QLatin1String("Statement failed")))
+    ProcessRun run{program, arguments, 120000};
+    run.mergeOutput = true;
+    const ProcessResult tool = runProcess(run);
+    if (!tool.started)
+        return fail(QStringLiteral("cannot start %1: %2").arg(program, tool.errorString));
+    const QString output = QString::fromUtf8(tool.output) + tool.errorString;
+    if (!tool.ok() || output.contains(QLatin1String("Statement failed")))
         return fail(QStringLiteral("%1 failed (%2):\n%3\n--- %4 ---\n%5")
                         .arg(program)
-                        .arg(tool.exitCode())
+                        .arg(tool.exitCode)
                         .arg(output, arguments.join(QLatin1Char(' ')), shown));
     g_lastError.clear();
     return true;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTest>
 
 #include "support/Requirement.h"
+#include "support/RunProcess.h"
 
 // chattr +i on a file or folder for the life of the object: not even root
 // may change it. ok() tells whether the file system allowed it.
@@ -13,14 +13,14 @@ class Immutable
 public:
     explicit Immutable(const QString &path) : m_path(path)
     {
-        m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+        m_ok = runsOk(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path});
     }
     ~Immutable() { release(); }
     // Lifts the flag early.
     void release()
     {
         if (m_ok)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+            runsOk(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
         m_ok = false;
     }
     Immutable(const Immutable &) = delete;

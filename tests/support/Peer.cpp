@@ -10,9 +10,15 @@
 //       appends Peer::kHeldLine to the journal, but stops halfway through it
 //       for that long: meanwhile the journal's lock is held and its last line
 //       unfinished. It says "holding" on its output when it stops.
+//   tolm_peer lock FILE MILLISECONDS
+//       holds the lock that saves of the settings take on the lock file FILE
+//       for that long; says "holding" on its output once it holds it
 //   tolm_peer settings FOLDER SAVES TAG
 //       saves the settings of FOLDER/Tolm.ini SAVES times, every text key of
 //       [Generale] set to TAG-n in save n
+//   tolm_peer databases FOLDER SAVES TAG
+//       saves the database list of FOLDER/Tolm.ini SAVES times, as its dialog
+//       does: read, then [File] replaced by TAG-n-1, TAG-n-2, TAG-n-3 in save n
 //
 // Exit status 0 when everything was written, else 1 with the messages on its
 // error output.
@@ -76,6 +82,16 @@ int hold(const QString &journal, int milliseconds)
     return failure ? fail(QStringLiteral("not written: %1").arg(failure->reason)) : 0;
 }
 
+int holdLock(const QString &lockFile, int milliseconds)
+{
+    const auto failure = SafeWriter(lockFile).underLock([&] {
+        std::printf("holding\n");
+        std::fflush(stdout);
+        QThread::msleep(milliseconds);
+    });
+    return failure ? fail(QStringLiteral("not locked")) : 0;
+}
+
 int saveSettings(const QString &folder, int saves, const QString &tag)
 {
     setProgramFolder(folder);
@@ -94,6 +110,23 @@ int saveSettings(const QString &folder, int saves, const QString &tag)
     return 0;
 }
 
+int saveDatabases(const QString &folder, int saves, const QString &tag)
+{
+    setProgramFolder(folder);
+    for (int n = 1; n <= saves; ++n) {
+        QStringList texts;
+        for (int i = 1; i <= 3; ++i)
+            texts.append(QStringLiteral("%1-%2-%3").arg(tag).arg(n).arg(i));
+        try {
+            const QStringList read = databaseList();
+            replaceDatabaseList(read, texts, read);
+        } catch (const TolmError &e) {
+            return fail(QStringLiteral("save %1: %2").arg(n).arg(e.message()));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,8 +138,13 @@ int main(int argc, char *argv[])
         return exportInto(args[2], args[3].toInt(), args[4].toInt(), args[5].toInt());
     if (command == QLatin1String("hold") && args.size() == 4)
         return hold(args[2], args[3].toInt());
+    if (command == QLatin1String("lock") && args.size() == 4)
+        return holdLock(args[2], args[3].toInt());
     if (command == QLatin1String("settings") && args.size() == 5)
         return saveSettings(args[2], args[3].toInt(), args[4]);
+    if (command == QLatin1String("databases") && args.size() == 5)
+        return saveDatabases(args[2], args[3].toInt(), args[4]);
     return fail(QStringLiteral("usage: tolm_peer journal JOURNAL SEZIONALE EXPORTS INVOICES | "
-                               "hold JOURNAL MILLISECONDS | settings FOLDER SAVES TAG"));
+                               "hold JOURNAL MILLISECONDS | lock FILE MILLISECONDS | settings FOLDER SAVES TAG | "
+                               "databases FOLDER SAVES TAG"));
 }

@@ -1,11 +1,10 @@
 #include "support/ProgramUnderXvfb.h"
 
+#include "support/RunProcess.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -85,27 +84,21 @@ QString run(const QByteArray &script, const QStringList &args)
     const QString scriptPath = scriptDir.filePath(QStringLiteral("drive.sh"));
     writeWholeFile(scriptPath, shellHelpers() + script);
 
-    QProcess xvfb;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the real window system
-    env.remove(QStringLiteral("DISPLAY"));
-    xvfb.setProcessEnvironment(env);
-    xvfb.setProcessChannelMode(QProcess::MergedChannels);
     // -noreset: by default the server resets whenever its last client leaves,
     // and an xdotool call that ends while the program is still starting
     // would let the program's connection fall into that reset.
-    xvfb.start(QStringLiteral("xvfb-run"), QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
-                                                       QStringLiteral("-screen 0 1024x768x24 -noreset"),
-                                                       QStringLiteral("bash"), scriptPath}
-                                               + args);
-    if (!xvfb.waitForFinished(60000)) {
-        // Ends xvfb-run, which takes its X server down; the script's own
-        // program is ended by the script's bounded waits.
-        xvfb.kill();
-        xvfb.waitForFinished(5000);
-        return QStringLiteral("timed out: ") + QString::fromLocal8Bit(xvfb.readAll());
-    }
-    return QString::fromLocal8Bit(xvfb.readAll());
+    ProcessRun run{QStringLiteral("xvfb-run"), QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                                           QStringLiteral("-screen 0 1024x768x24 -noreset"),
+                                                           QStringLiteral("bash"), scriptPath}
+                                                   + args};
+    // The real window system.
+    run.environment = {{QStringLiteral("QT_QPA_PLATFORM"), {}}, {QStringLiteral("DISPLAY"), {}}};
+    run.mergeOutput = true;
+    // Killed at the time-out, xvfb-run takes its X server down; the script's
+    // own program is ended by the script's bounded waits.
+    const ProcessResult xvfb = runProcess(run);
+    const QString output = QString::fromLocal8Bit(xvfb.output);
+    return xvfb.finished ? output : QStringLiteral("timed out: ") + output;
 }
 
 } // namespace ProgramUnderXvfb

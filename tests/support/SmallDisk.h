@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTest>
 
 #include "support/Requirement.h"
+#include "support/RunProcess.h"
 
 // A tmpfs of 64 KiB (or kibibytes) mounted on a folder, made first where it
 // is missing, for as long as it lives (root only); isMounted() tells whether
@@ -18,15 +18,14 @@ public:
     explicit SmallDisk(const QString &path, int kibibytes = 64) : m_path(path)
     {
         m_mounted = QDir().mkpath(path)
-                    && QProcess::execute(QStringLiteral("mount"),
-                                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"), path})
-                           == 0;
+                    && runsOk(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"), path});
     }
     ~SmallDisk()
     {
         if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_path});
+            runsOk(QStringLiteral("umount"), {m_path});
     }
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;

@@ -3,6 +3,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <stdexcept>
@@ -130,4 +131,9 @@ QString accountingCodeLines(const QString &lineEnd)
     for (const char *code : codes)
         text += QLatin1String(code) + lineEnd;
     return text;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }

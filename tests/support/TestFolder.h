@@ -24,6 +24,9 @@ private:
 
 QByteArray readWholeFile(const QString &path);
 void writeWholeFile(const QString &path, const QByteArray &content);
+// Every entry of a folder, hidden ones too, by name.
+QStringList entriesOf(const QString &folder);
+
 // The file's inode number (0 when it cannot be read): it changes when a file
 // is replaced by another and stays when the file is rewritten in place.
 quint64 inodeOf(const QString &path);

@@ -38,9 +38,16 @@ public:
         return pop(fileAnswers, std::optional<QString>());
     }
 
+    bool openFolder(const QString &folder) override
+    {
+        openedFolders << folder;
+        return openFolderAnswer;
+    }
+
     void clear() { informations.clear(); errors.clear(); questions.clear(); all.clear(); }
 
-    QStringList informations, errors, questions, all, folderStarts, fileFilters, fileSuffixes;
+    QStringList informations, errors, questions, all, folderStarts, fileFilters, fileSuffixes, openedFolders;
+    bool openFolderAnswer = true;
     std::deque<bool> yesNoAnswers, okCancelAnswers;
     std::deque<std::optional<QString>> folderAnswers, fileAnswers;
 

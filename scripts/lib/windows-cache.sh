@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced by scripts/windows-qt and scripts/windows-fbclient: the cache of
+# A library, not a command: sourced by scripts/windows-qt and
+# scripts/windows-fbclient. The cache of
 # what they build from Debian's own sources, outside the checkout.
 #
 #   cache_lookup NAME STAMP  sets $prefix to the cache's NAME-<hash of STAMP>
