@@ -5,6 +5,7 @@
 #include "app/TFormMain.h"
 #include "data/TDataModule1.h"
 #include "firebird/IBDatabase.h"
+#include "models/GridColumns.h"
 #include "platform/ErrorReport.h"
 #include "platform/Today.h"
 #include "dialogs/TConfigDlg.h"
@@ -792,12 +793,12 @@ void TestMainWindow::columnsFitTheirTexts()
     const QAbstractItemModel *model = w.DBGrid1->model();
     for (int c = 0; c < InvoiceTable::ColumnCount; ++c) {
         const auto &field = InvoiceTable::field(c);
+        const GridColumn &column = gridColumn(c);
         const int width = w.DBGrid1->columnWidth(c);
         // The field's display width in digits of the font in use.
-        QVERIFY2(metrics.horizontalAdvance(QString(field.displayWidth, QLatin1Char('0'))) + margins <= width,
-                 field.name);
+        QVERIFY2(metrics.horizontalAdvance(QString(column.width, QLatin1Char('0'))) + margins <= width, field.name);
         // The title and every text the grid shows, whole.
-        QVERIFY2(w.DBGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromLatin1(field.label))
+        QVERIFY2(w.DBGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromLatin1(column.title))
                      < width,
                  field.name);
         for (int row = 0; row < model->rowCount(); ++row) {

@@ -1,5 +1,6 @@
 #include "models/InvoiceGrid.h"
 
+#include "models/GridColumns.h"
 #include "records/InvoiceTable.h"
 
 #include <QFontMetrics>
@@ -40,13 +41,13 @@ void fitInvoiceColumns(QTableView &grid)
     const QChar capital = widestOf(metrics, kCapitals);
     const QChar digit = widestOf(metrics, kDigits);
     for (int c = 0; c < InvoiceTable::ColumnCount; ++c) {
-        const auto &field = InvoiceTable::field(c);
+        const GridColumn &column = gridColumn(c);
         const bool code = c == InvoiceTable::ColCf || c == InvoiceTable::ColPIva;
-        const int codeDigits = field.displayWidth * 7 / 16;
-        const int content = code ? metrics.horizontalAdvance(QString(field.displayWidth - codeDigits, capital)
+        const int codeDigits = column.width * 7 / 16;
+        const int content = code ? metrics.horizontalAdvance(QString(column.width - codeDigits, capital)
                                                              + QString(codeDigits, digit))
-                                 : metrics.horizontalAdvance(QString(field.displayWidth, QLatin1Char('0')));
-        const int title = titleMetrics.horizontalAdvance(QString::fromLatin1(field.label)) + 2 * headerMargin;
+                                 : metrics.horizontalAdvance(QString(column.width, QLatin1Char('0')));
+        const int title = titleMetrics.horizontalAdvance(QString::fromLatin1(column.title)) + 2 * headerMargin;
         grid.setColumnWidth(c, std::max(content + padding, title));
     }
 }

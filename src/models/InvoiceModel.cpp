@@ -1,5 +1,6 @@
 #include "models/InvoiceModel.h"
 
+#include "models/GridColumns.h"
 #include "platform/AnsiCodePage.h"
 #include "records/DateText.h"
 
@@ -167,5 +168,5 @@ QVariant InvoiceModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
-    return QString::fromLatin1(InvoiceTable::field(section).label);
+    return QString::fromLatin1(gridColumn(section).title);
 }

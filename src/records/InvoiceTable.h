@@ -35,11 +35,10 @@ public:
         ColumnCount
     };
 
+    // How the grid shows a column is the grid's own (models/GridColumns).
     struct Field {
-        const char *name;  // field name
-        const char *label; // display label: the grid's column title
-        int size;          // text fields: maximum length; others 0
-        int displayWidth;  // in characters
+        const char *name; // field name
+        int size;         // text fields: maximum length; others 0
     };
     static const Field &field(int column);
 
