@@ -98,8 +98,10 @@ case "$action" in
     xdotool mousemove --window "$main" 44 17 click 1
     wait_until reading_rows || fail "the second read did not begin"
     wait_until read_ended || fail "the second read did not end"
+    # The export writes the file and then the list of its 300 000
+    # invoices (several thousand pages), with the wait cursor: give it time.
     box=""
-    for _ in $(seq 1 30); do
+    for _ in $(seq 1 150); do
       xdotool mousemove --window "$main" 44 42 click 1
       sleep 1
       box=$(xdotool search --onlyvisible --name "^Tolm Export$" 2>/dev/null | head -n 1 || true)

@@ -209,8 +209,8 @@ Headings TDataModule1::openConfigDatabase()
     const auto read = PendingCall<ConfigStart>::start(
         [name, params, lastAnswer] { return readConfigStart(name, params, *lastAnswer); });
     const auto silentMs = [lastAnswer] { return ReadSilence::nowMs() - lastAnswer->load(); };
-    const qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
-    const auto waitFor = [&read, &silentMs, giveUpMs](std::chrono::milliseconds limit) {
+    constexpr qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
+    const auto waitFor = [&read, &silentMs](std::chrono::milliseconds limit) {
         return read->waitFor(limit) || silentMs() >= giveUpMs;
     };
     if (m_connectionWait && !waitFor(kQuickAttach)) {

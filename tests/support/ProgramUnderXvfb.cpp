@@ -84,13 +84,17 @@ QString run(const QByteArray &script, const QStringList &args)
     const QString scriptPath = scriptDir.filePath(QStringLiteral("drive.sh"));
     writeWholeFile(scriptPath, shellHelpers() + script);
 
+    // A script waits for each step a bounded time; this bounds them all (a
+    // long read and the export of its list under the sanitizers included).
+    constexpr int kScriptLimitMs = 240000;
     // -noreset: by default the server resets whenever its last client leaves,
     // and an xdotool call that ends while the program is still starting
     // would let the program's connection fall into that reset.
     ProcessRun run{QStringLiteral("xvfb-run"), QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
                                                            QStringLiteral("-screen 0 1024x768x24 -noreset"),
                                                            QStringLiteral("bash"), scriptPath}
-                                                   + args};
+                                                   + args,
+                   kScriptLimitMs};
     // The real window system.
     run.environment = {{QStringLiteral("QT_QPA_PLATFORM"), {}}, {QStringLiteral("DISPLAY"), {}}};
     run.mergeOutput = true;
