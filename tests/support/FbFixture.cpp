@@ -86,6 +86,16 @@ bool setForcedWrites(const QString &path, bool on)
                    QString());
 }
 
+// A new database through tests/support/make-database, the scripts of
+// tests/fixtures run on it.
+bool makeDatabase(const QString &path, int dialect, const QStringList &fixtureNames)
+{
+    QStringList arguments{path, QString::number(dialect)};
+    for (const QString &name : fixtureNames)
+        arguments << fixturePath(name);
+    return runTool(QStringLiteral(TOLM_MAKE_DATABASE), arguments, fixtureNames.join(QLatin1Char(' ')));
+}
+
 QString connectLine(const QString &path)
 {
     return QStringLiteral("SET NAMES UTF8;\nCONNECT %1 USER 'SYSDBA' PASSWORD 'masterkey';\n").arg(literal(path));
@@ -114,13 +124,7 @@ QString fixturePath(const QString &fixtureName)
 
 bool createDatabase(const QString &path, int dialect)
 {
-    if (QFile::exists(path) && !QFile::remove(path))
-        return fail(QStringLiteral("cannot remove %1").arg(path));
-    return runIsql(QStringLiteral("SET SQL DIALECT %1;\nSET NAMES UTF8;\n"
-                                  "CREATE DATABASE %2 USER 'SYSDBA' PASSWORD 'masterkey' "
-                                  "PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\nCOMMIT;\n")
-                       .arg(dialect)
-                       .arg(literal(path)));
+    return makeDatabase(path, dialect, {});
 }
 
 bool runSql(const QString &path, const QString &sql)
@@ -143,12 +147,12 @@ bool runScript(const QString &path, const QString &fixtureName)
 
 bool createPatientDatabase(const QString &path, int dialect)
 {
-    return createDatabase(path, dialect) && runScript(path, QStringLiteral("patients.sql"));
+    return makeDatabase(path, dialect, {QStringLiteral("patients.sql")});
 }
 
 bool createConfigDatabase(const QString &path, int dialect)
 {
-    return createDatabase(path, dialect) && runScript(path, QStringLiteral("config.sql"));
+    return makeDatabase(path, dialect, {QStringLiteral("config.sql")});
 }
 
 Invoice invoice(int numero, QDate data, const QString &cognome, std::optional<QString> cf, const QString &importo)

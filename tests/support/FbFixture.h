@@ -9,9 +9,11 @@
 #include <optional>
 
 // Real Firebird databases for the tests, built with isql-fb through the
-// embedded engine (a plain file path, SYSDBA, no server). Every script runs
-// after "SET NAMES UTF8;", so accented literals arrive as characters; text
-// columns take the database's character set ISO8859_1.
+// embedded engine (a plain file path, SYSDBA, no server); new ones are made by
+// tests/support/make-database, as the sample data and the benchmark make
+// theirs. Every script runs after "SET NAMES UTF8;", so accented literals
+// arrive as characters; text columns take the database's character set
+// ISO8859_1.
 //
 // isql-fb is another process: while the test holds a connection to a file
 // through the embedded engine, isql cannot open that file ("Database already
@@ -24,8 +26,9 @@
 //   QVERIFY(FbFixture::runSql(path, FbFixture::insertInvoice(invoice)));
 namespace FbFixture {
 
-// An empty database of that SQL dialect (1 or 3), default character set
-// ISO8859_1. An existing file is replaced.
+// An empty database of that SQL dialect (1 or 3), page size 8192, default
+// character set ISO8859_1 (tests/support/make-database). An existing file is
+// replaced.
 [[nodiscard]] bool createDatabase(const QString &path, int dialect = 3);
 // Runs SQL statements (each ended by ";") on the database, then commits.
 [[nodiscard]] bool runSql(const QString &path, const QString &sql);
