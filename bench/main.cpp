@@ -21,7 +21,7 @@
 
 #include "firebird/IBDatabase.h"
 #include "data/TDataModule1.h"
-#include "data/WorkerThreads.h"
+#include "data/WorkerPool.h"
 #include "export/ExportFile.h"
 #include "export/ExportJournal.h"
 #include "platform/AnsiCodePage.h"
@@ -443,7 +443,7 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
     requireNoMessage(prompter, "stop");
     printLine(QStringLiteral("stop_pressed_at=%1 invoices (%2)").arg(held / 2).arg(stop.progressAtPress));
     // The read's threads end on their own at their next look.
-    WorkerThreads::waitForAll(std::chrono::seconds(30));
+    WorkerPool::waitForAll(std::chrono::seconds(30));
     printLine(QStringLiteral("stop_ms=%1").arg(stop.stopMs, 0, 'f', 1));
 
     // The office network, where bench/run gives it: a server behind a slow
@@ -470,7 +470,7 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
         printLine(QStringLiteral("net_ratio=%1").arg(netRatio, 0, 'f', 3));
     // A read stopped while it waited on the host that does not answer ends
     // by the connect time-out: the process ends after it.
-    WorkerThreads::waitForAll(std::chrono::seconds(30));
+    WorkerPool::waitForAll(std::chrono::seconds(30));
     printLine(QStringLiteral("invoices=%1").arg(held));
     printLine(QStringLiteral("extract_ratio=%1").arg(extraction.wall / fetchLoop.wall, 0, 'f', 3));
     printLine(QStringLiteral("export_ratio=%1").arg(exportTime.wall / plainTime.wall, 0, 'f', 3));

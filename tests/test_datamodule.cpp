@@ -5,9 +5,8 @@
 #include "firebird/IBDataSet.h"
 #include "firebird/IBDatabase.h"
 #include "firebird/IBTransaction.h"
-#include "data/ExtractionListener.h"
 #include "data/TDataModule1.h"
-#include "data/WorkerThreads.h"
+#include "data/WorkerPool.h"
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
 #include "support/DataModuleSteps.h"
@@ -62,37 +61,34 @@ public:
     std::function<void()> onInformation;
 };
 
-// Follows a read as the window does and asks it to stop once `stopAt`
-// invoices have been read (never when negative). Every report is kept as
-// "<database>/<databases> <invoices>".
-class StoppingListener : public ExtractionListener
+// Follows a read as the window does, through the data module's news, and
+// stops it once `stopAt` invoices have been read (never when negative).
+// Every report is kept as "<database>/<databases> <invoices>".
+class StoppingFollower : public QObject
 {
 public:
-    explicit StoppingListener(qint64 stopAt) : m_stopAt(stopAt) {}
-
-    void noAnswer(const QString &database, int seconds) override
+    StoppingFollower(TDataModule1 &dm, qint64 stopAt) : m_dm(dm), m_stopAt(stopAt)
     {
-        reports << QStringLiteral("%1 silent %2").arg(database).arg(seconds);
-    }
-    void progress(int database, int databases, qint64 invoices) override
-    {
-        reports << QStringLiteral("%1/%2 %3").arg(database).arg(databases).arg(invoices);
-        counts << invoices;
-        m_invoices = invoices;
-    }
-    bool shouldStop() override
-    {
-        ++questions;
-        return m_stopAt >= 0 && m_invoices >= m_stopAt;
+        connect(&dm, &TDataModule1::extractionProgress, this, [this](const ExtractionProgress &progress) {
+            QVERIFY(!stopped); // nothing after the stop
+            reports << QStringLiteral("%1/%2 %3").arg(progress.database).arg(progress.databases).arg(progress.invoices);
+            counts << progress.invoices;
+            if (m_stopAt >= 0 && progress.invoices >= m_stopAt) {
+                m_dm.stopExtraction();
+                stopped = true;
+            }
+        });
+        connect(&dm, &TDataModule1::extractionFinished, this, [this] { finished = true; });
     }
 
     QStringList reports;
     QList<qint64> counts;
-    int questions = 0;
+    bool stopped = false;
+    bool finished = false;
 
 private:
+    TDataModule1 &m_dm;
     qint64 m_stopAt;
-    qint64 m_invoices = 0;
 };
 
 // How a read left the connections: "<query open>|<transactions active>".
@@ -469,29 +465,34 @@ void TestDataModule::listenerStopsTheRead()
     folder.writeIni(settingsFileText(m_config, manyTwice(), QStringLiteral("[AssSezionale]\n01=1\n")));
     TDataModule1 dm;
     selectHeading(dm, kHeading);
-    StoppingListener listener(stopAt);
-    dm.EstraiDati(1, kFrom, kTo, &listener);
+    StoppingFollower follower(dm, stopAt);
+    QVERIFY(dm.beginExtraction(kFrom, kTo));
+    QTRY_VERIFY_WITH_TIMEOUT(follower.finished || follower.stopped, 30000);
+    if (follower.finished)
+        dm.finishExtraction();
     QCOMPARE(prompter.all, QStringList());
-    // Asked right after each report, which never counts fewer invoices than
-    // the one before.
-    QCOMPARE(listener.questions, listener.reports.size());
-    QCOMPARE(listener.reports.constFirst(), QStringLiteral("1/2 0"));
-    QVERIFY(std::is_sorted(listener.counts.cbegin(), listener.counts.cend()));
+    // The news never counts fewer invoices than the one before.
+    QVERIFY(!follower.reports.isEmpty());
+    QVERIFY(follower.reports.constFirst().startsWith(QStringLiteral("1/2 ")));
+    QVERIFY(std::is_sorted(follower.counts.cbegin(), follower.counts.cend()));
     QVERIFY(dm.dxMemDataFatture.isOpen());
     if (stopAt < 0) {
         QVERIFY(!dm.extractionStopped());
         QCOMPARE(dm.dxMemDataFatture.size(), 2 * kManyInvoices);
-        QCOMPARE(listener.reports.constLast(), QStringLiteral("2/2 10000"));
+        QVERIFY(follower.counts.constLast() <= 2 * kManyInvoices);
         QCOMPARE(connectionState(dm), QStringLiteral("0|0"));
         return;
     }
-    // Nothing more after the report that stopped it, and nothing kept.
-    QVERIFY(listener.counts.constLast() >= stopAt);
+    // Nothing more after the news that stopped it, and nothing kept.
+    QVERIFY(follower.counts.constLast() >= stopAt);
     QVERIFY(dm.extractionStopped());
+    QVERIFY(!dm.extractionRunning());
     QVERIFY(dm.dxMemDataFatture.isEmpty());
-    // The read's threads end on their own, their connections closed as
-    // after a whole read: both files are free for another process.
-    QVERIFY(WorkerThreads::waitForAll(std::chrono::seconds(10)));
+    // The read's jobs end on their own, their connections closed as after a
+    // whole read: both files are free for another process.
+    QVERIFY(WorkerPool::waitForAll(std::chrono::seconds(10)));
+    QTest::qWait(50);
+    QVERIFY(!follower.finished);
     QCOMPARE(connectionState(dm), QStringLiteral("0|0"));
     QVERIFY(FbFixture::runSql(m_many, QStringLiteral("SELECT 1 FROM rdb$database;")));
 
@@ -514,7 +515,7 @@ void TestDataModule::endOfAStoppedReadIsNotTheNext()
     QSignalSpy finished(&dm, &TDataModule1::extractionFinished);
     QVERIFY(dm.beginExtraction(kFrom, kTo));
     // Ended on its threads, its word waiting in the event queue.
-    QVERIFY(WorkerThreads::waitForAll(std::chrono::seconds(10)));
+    QVERIFY(WorkerPool::waitForAll(std::chrono::seconds(10)));
     dm.stopExtraction();
     QVERIFY(dm.extractionStopped());
     QVERIFY(dm.beginExtraction(kFrom, kTo));

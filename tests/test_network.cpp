@@ -5,10 +5,9 @@
 // with a Firebird server of its own on 127.0.0.1: the data module and the
 // window in this process, and the real program under Xvfb.
 #include "app/TFormMain.h"
-#include "data/ConnectionWait.h"
 #include "data/ReadSilence.h"
 #include "data/TDataModule1.h"
-#include "data/WorkerThreads.h"
+#include "data/WorkerPool.h"
 #include "firebird/IBDatabase.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
@@ -52,35 +51,43 @@ QString offlineDatabase(const QString &file)
     return qEnvironmentVariable("TOLM_OFFLINE_HOST") + QLatin1Char(':') + file;
 }
 
-// Waits as the program's small window does, and notes when it was asked to.
-class RecordingWait : public ConnectionWait
+// Starts the data module as the program does, without waiting for the
+// configuration database, and follows its start-up as the small window
+// does, noting when the server first answered and when its silence was
+// told.
+class StartUpFollower
 {
 public:
-    void wait(const QString &database, const std::function<bool(std::chrono::milliseconds)> &waitFor,
-              const std::function<qint64()> &silentMs) override
+    // Returns once the start-up has ended (loaded, failed or given up).
+    void start(std::optional<TDataModule1> &dm)
     {
-        askedAfterMs = clock.elapsed();
-        name = database;
-        while (!waitFor(std::chrono::milliseconds(50))) {
-            const qint64 silent = silentMs();
-            // The server's first answer is the attach's.
-            if (attachedAfterMs < 0 && clock.elapsed() - silent > 300) {
+        clock.start();
+        dm.emplace(TDataModule1::StartUp::Watch);
+        returnedAfterMs = clock.elapsed();
+        QObject::connect(&*dm, &TDataModule1::configurationSilent, &*dm, [this](int seconds) {
+            if (seconds == 0 && attachedAfterMs < 0) {
                 attachedAfterMs = clock.elapsed();
                 if (onAttached)
                     onAttached();
             }
-            if (silentAfterMs < 0 && silent >= std::chrono::milliseconds(ReadSilence::kTellAfter).count())
+            if (seconds > 0 && silentAfterMs < 0)
                 silentAfterMs = clock.elapsed();
-        }
+        });
+        bool loaded = !dm->configurationPending();
+        QObject::connect(&*dm, &TDataModule1::configurationLoaded, &*dm, [&loaded] { loaded = true; });
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        endedAfterMs = clock.elapsed();
     }
     QElapsedTimer clock;
-    qint64 askedAfterMs = -1;
-    // When the attach was seen to have been made, and when the server had
-    // been silent long enough to be told, or -1.
+    qint64 returnedAfterMs = -1;
+    // When the server was seen to answer first (the attach), when it had
+    // been silent long enough to be told, and when the start-up ended, or
+    // -1.
     qint64 attachedAfterMs = -1;
     qint64 silentAfterMs = -1;
+    qint64 endedAfterMs = -1;
     std::function<void()> onAttached;
-    QString name;
 };
 
 // Drops every packet to and from a local port (a link that goes quiet: no
@@ -276,7 +283,7 @@ void TestNetwork::cleanupTestCase()
 {
     // The reads left waiting on the switched-off host end by their connect
     // time-out; the process ends after them.
-    QVERIFY(WorkerThreads::waitForAll(std::chrono::milliseconds(kToldWithinMs)));
+    QVERIFY(WorkerPool::waitForAll(std::chrono::milliseconds(kToldWithinMs)));
 }
 
 void TestNetwork::configurationDatabaseOffline()
@@ -285,19 +292,17 @@ void TestNetwork::configurationDatabaseOffline()
     TestPrompter prompter;
     folder.writeIni(settings(offlineDatabase(QStringLiteral("/srv/tolm/config.fdb")),
                              {FbFixture::serverConnectionString(m_patients)}));
-    RecordingWait wait;
-    wait.clock.start();
-    TDataModule1 dm(&wait);
-    const qint64 elapsed = wait.clock.elapsed();
-    // Told to whoever waits once a second has gone, not before; the
-    // client's message before twenty seconds.
-    QVERIFY2(wait.askedAfterMs >= 1000 && wait.askedAfterMs < 2000, qPrintable(QString::number(wait.askedAfterMs)));
-    QCOMPARE(wait.name, offlineDatabase(QStringLiteral("/srv/tolm/config.fdb")));
-    QVERIFY2(elapsed < kToldWithinMs, qPrintable(QString::number(elapsed)));
+    StartUpFollower startUp;
+    std::optional<TDataModule1> dm;
+    startUp.start(dm);
+    // The constructor does not wait for the server; the client's message
+    // comes before twenty seconds.
+    QVERIFY2(startUp.returnedAfterMs < 1000, qPrintable(QString::number(startUp.returnedAfterMs)));
+    QVERIFY2(startUp.endedAfterMs < kToldWithinMs, qPrintable(QString::number(startUp.endedAfterMs)));
     QCOMPARE(prompter.errors.size(), 1);
     QVERIFY2(prompter.errors[0].startsWith(kNoAnswer), qPrintable(prompter.errors[0]));
-    QVERIFY(!dm.IBDatabaseConfig->Connected());
-    QVERIFY(dm.MTableAssIntest.isEmpty());
+    QVERIFY(!dm->IBDatabaseConfig->Connected());
+    QVERIFY(dm->MTableAssIntest.isEmpty());
 }
 
 void TestNetwork::patientDatabaseOffline()
@@ -451,19 +456,17 @@ void TestNetwork::configurationLinkGoesQuiet()
     SlowLink link(serverPort(), 300);
     const QString name = QStringLiteral("127.0.0.1/%1:%2").arg(link.port()).arg(m_quietConfig);
     folder.writeIni(settings(name, {FbFixture::serverConnectionString(m_patients)}));
-    RecordingWait wait;
+    StartUpFollower startUp;
     bool dropped = false;
-    wait.onAttached = [&] { dropped = dropPort(link.port(), true); };
-    wait.clock.start();
+    startUp.onAttached = [&] { dropped = dropPort(link.port(), true); };
     std::optional<TDataModule1> dm;
-    dm.emplace(&wait);
-    const qint64 elapsed = wait.clock.elapsed();
+    startUp.start(dm);
     QVERIFY(dropPort(link.port(), false));
     QVERIFY(dropped);
     const qint64 tellMs = std::chrono::milliseconds(ReadSilence::kTellAfter).count();
     const qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
-    const qint64 toldAfter = wait.silentAfterMs - wait.attachedAfterMs;
-    const qint64 givenUpAfter = elapsed - wait.attachedAfterMs;
+    const qint64 toldAfter = startUp.silentAfterMs - startUp.attachedAfterMs;
+    const qint64 givenUpAfter = startUp.endedAfterMs - startUp.attachedAfterMs;
     QVERIFY2(toldAfter >= tellMs - 1000 && toldAfter < tellMs + 2000, qPrintable(QString::number(toldAfter)));
     QVERIFY2(givenUpAfter >= giveUpMs - 1000 && givenUpAfter < giveUpMs + 5000,
              qPrintable(QString::number(givenUpAfter)));
@@ -471,7 +474,7 @@ void TestNetwork::configurationLinkGoesQuiet()
     QVERIFY2(prompter.errors[0].startsWith(name + QStringLiteral(": il server ha smesso di rispondere durante la lettura")),
              qPrintable(prompter.errors[0]));
     qInfo("the configuration link went quiet after the attach (%lld ms): told after %lld ms, given up after %lld ms: %s",
-          wait.attachedAfterMs, toldAfter, givenUpAfter, qPrintable(prompter.errors[0]));
+          startUp.attachedAfterMs, toldAfter, givenUpAfter, qPrintable(prompter.errors[0]));
     QVERIFY(!dm->IBDatabaseConfig->Connected());
     QVERIFY(dm->MTableAssIntest.isEmpty());
 }

@@ -191,6 +191,7 @@ void TFormMain::createControls()
     connect(m_stopButton, &QPushButton::clicked, this, &TFormMain::requestStop);
     connect(m_stopShortcut, &QShortcut::activated, this, &TFormMain::requestStop);
     connect(&m_dm, &TDataModule1::extractionFinished, this, &TFormMain::readFinished);
+    connect(&m_dm, &TDataModule1::extractionProgress, this, &TFormMain::showProgress);
 
     AssociationTable &headings = m_dm.MTableAssIntest;
     connect(&headings, &AssociationTable::currentRowChanged, this, &TFormMain::showSezionale);
@@ -254,9 +255,7 @@ void TFormMain::Button1Click()
     // read's invoices, at once, when they come.
     DBGrid1->setUpdatesEnabled(false);
     try {
-        // Before the read's threads start: what they say is for this read.
-        ++m_readNumber;
-        if (m_dm.beginExtraction(DateTimePickerDal->date(), DateTimePickerAl->date(), this)) {
+        if (m_dm.beginExtraction(DateTimePickerDal->date(), DateTimePickerAl->date())) {
             beginRead();
             return;
         }
@@ -346,56 +345,32 @@ void TFormMain::requestStop()
     readStopped();
 }
 
-// From a thread of the read: handed to the window's own thread.
-void TFormMain::progress(int database, int databases, qint64 invoices)
-{
-    const quint64 read = m_readNumber.load();
-    QMetaObject::invokeMethod(
-        this, [this, read, database, databases, invoices] { showProgress(read, database, databases, invoices); },
-        Qt::QueuedConnection);
-}
-
-void TFormMain::noAnswer(const QString &database, int seconds)
-{
-    const quint64 read = m_readNumber.load();
-    QMetaObject::invokeMethod(
-        this, [this, read, database, seconds] { showNoAnswer(read, database, seconds); }, Qt::QueuedConnection);
-}
-
-bool TFormMain::shouldStop()
-{
-    return false; // the window stops a read through the data module
-}
-
 // Which database of how many is being read and the invoices read so far, in
 // the summary line, at most every kProgressIntervalMs and whenever another
-// database begins; what comes late from a read that has ended is dropped.
-void TFormMain::showProgress(quint64 read, int database, int databases, qint64 invoices)
+// database begins; or, while a server has stopped answering in the middle
+// of the read, which database, for how long, and the way out.
+void TFormMain::showProgress(const ExtractionProgress &progress)
 {
-    if (!m_reading || read != m_readNumber)
+    if (!m_reading)
         return;
-    if (database == m_shownDatabase && m_shownClock.isValid() && m_shownClock.elapsed() < kProgressIntervalMs)
+    if (!progress.silentDatabase.isEmpty()) {
+        // The read's progress shows again as soon as the server answers.
+        m_shownClock.invalidate();
+        LabelRiepilogo->setText(QStringLiteral("Nessuna risposta dal server di %1 da %2 secondi...     "
+                                               "Esc per interrompere la lettura")
+                                    .arg(progress.silentDatabase)
+                                    .arg(progress.silentSeconds));
         return;
-    m_shownDatabase = database;
+    }
+    if (progress.database == m_shownDatabase && m_shownClock.isValid()
+        && m_shownClock.elapsed() < kProgressIntervalMs)
+        return;
+    m_shownDatabase = progress.database;
     m_shownClock.start();
     LabelRiepilogo->setText(QStringLiteral("Lettura del database %1 di %2...     Fatture lette: %3")
-                                .arg(database)
-                                .arg(databases)
-                                .arg(QLocale().toString(invoices)));
-}
-
-// A server that stopped answering in the middle of the read: which database,
-// for how long, and the way out, until it answers again or the read fails.
-void TFormMain::showNoAnswer(quint64 read, const QString &database, int seconds)
-{
-    if (!m_reading || read != m_readNumber)
-        return;
-    // The read's progress shows again as soon as the server answers.
-    m_shownClock.invalidate();
-    LabelRiepilogo->setText(QStringLiteral("Nessuna risposta dal server di %1 da %2 secondi...     "
-                                           "Esc per interrompere la lettura")
-                                .arg(database)
-                                .arg(seconds));
+                                .arg(progress.database)
+                                .arg(progress.databases)
+                                .arg(QLocale().toString(progress.invoices)));
 }
 
 // Closing the window, or the system asking the program to end, stops a read.

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "data/ExtractionListener.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
-#include <atomic>
 #include <exception>
 
+struct ExtractionProgress;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -21,12 +20,12 @@ class InvoiceModel;
 
 // The program's working window: heading, period, extraction, review, export.
 //
-// While "Estrai Dati" reads the databases on the data module's threads the
-// window follows the read (it is the data module's ExtractionListener): the
-// summary line tells how far it has come, every control but "Interrompi"
+// While "Estrai Dati" reads the databases on the data module's worker pool
+// the window follows the read through the data module's signals: the summary
+// line tells how far it has come, every control but "Interrompi"
 // takes no input, and "Interrompi", Escape, closing the window or the
 // system's request to end the program stop the read at once.
-class TFormMain : public QWidget, private ExtractionListener
+class TFormMain : public QWidget
 {
     Q_OBJECT
 
@@ -88,11 +87,7 @@ private:
     void readStopped();
     void extractionFailed(const std::exception &error);
     void requestStop();
-    void progress(int database, int databases, qint64 invoices) override;
-    void noAnswer(const QString &database, int seconds) override;
-    bool shouldStop() override;
-    void showProgress(quint64 read, int database, int databases, qint64 invoices);
-    void showNoAnswer(quint64 read, const QString &database, int seconds);
+    void showProgress(const ExtractionProgress &progress);
 
     TDataModule1 &m_dm;
     InvoiceModel *m_invoiceModel = nullptr;
@@ -100,11 +95,10 @@ private:
     QShortcut *m_stopShortcut = nullptr;
     bool m_quitRequested = false;
     bool m_columnsSet = false;
-    // The read in progress: whether one runs, which one it is, the database
-    // the summary line names and when it was last written, and where the
-    // keyboard focus was before it.
+    // The read in progress: whether one runs, the database the summary line
+    // names and when it was last written, and where the keyboard focus was
+    // before it.
     bool m_reading = false;
-    std::atomic<quint64> m_readNumber{0};
     int m_shownDatabase = 0;
     QElapsedTimer m_shownClock;
     QPointer<QWidget> m_focusBeforeRead;

@@ -4,9 +4,7 @@
 #include "app/ProgramEnd.h"
 #include "app/TFormMain.h"
 #include "data/TDataModule1.h"
-#include "data/WorkerThreads.h"
-#include "dialogs/TDlgOpenFile.h"
-#include "dialogs/TRecordDlg.h"
+#include "data/WorkerPool.h"
 #include "platform/TolmError.h"
 
 #include <QApplication>
@@ -22,10 +20,9 @@ int main(int argc, char *argv[])
     QtPrompter prompter;
     Prompter::setCurrent(&prompter);
 
-    ConnectionWaitWindow connectionWait;
     std::unique_ptr<TDataModule1> dataModule;
     try {
-        dataModule = std::make_unique<TDataModule1>(&connectionWait);
+        dataModule = std::make_unique<TDataModule1>(TDataModule1::StartUp::Watch);
     } catch (const std::exception &error) {
         // Start-up cannot go on without the data module.
         QtPrompter::fatalError(errorText(error));
@@ -34,23 +31,39 @@ int main(int argc, char *argv[])
 
     int status = 0;
     {
-        TFormMain formMain(*dataModule);
-        // The database list dialog and the record dialog are created hidden
-        // after the main window and kept until the end.
-        TDlgOpenFile DlgOpenFile;
-        TRecordDlg RecordDlg;
-        if (!formMain.quitRequested()) {
-            formMain.show();
+        // The main window opens once the configuration database's headings
+        // are in; a server slow to answer is told by a small window meanwhile.
+        std::unique_ptr<ConnectionWaitWindow> connectionWait;
+        std::unique_ptr<TFormMain> formMain;
+        const auto openMainWindow = [&] {
+            formMain = std::make_unique<TFormMain>(*dataModule);
+            if (formMain->quitRequested()) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            formMain->show();
+            // After the main window shows: the program never stands without
+            // a window of its own.
+            if (connectionWait)
+                connectionWait->hide();
+        };
+        if (dataModule->configurationPending()) {
+            connectionWait = std::make_unique<ConnectionWaitWindow>(*dataModule);
+            QObject::connect(dataModule.get(), &TDataModule1::configurationLoaded, &app, openMainWindow);
             status = app.exec();
+        } else {
+            openMainWindow();
+            if (!formMain->quitRequested())
+                status = app.exec();
         }
     }
     dataModule.reset();
     Prompter::setCurrent(nullptr);
-    // A read that was stopped, or an attach the program did not wait for,
-    // may still wait on a server after the data module's second: the program
-    // ends without it (there is nothing left to write), and without the
-    // client library's exit-time shutdown under its call.
-    if (WorkerThreads::running() > 0)
+    // A read that was stopped, or a start-up read the program did not wait
+    // for, may still wait on a server after the data module's second: the
+    // program ends without it (there is nothing left to write), and without
+    // the client library's exit-time shutdown under its call.
+    if (WorkerPool::running() > 0)
         std::_Exit(status);
     return status;
 }

@@ -36,7 +36,7 @@ InvoiceError amountOutOfRange(const QString &database, const InvoiceRecord &r, c
 
 } // namespace
 
-bool DatabaseReader::read(const InvoiceQuery &query, const std::atomic<bool> &stop)
+bool DatabaseReader::read(const InvoiceQuery &query, const std::function<bool()> &stop)
 {
     try {
         return readRows(query, stop);
@@ -50,7 +50,7 @@ bool DatabaseReader::read(const InvoiceQuery &query, const std::atomic<bool> &st
     }
 }
 
-bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool> &stop)
+bool DatabaseReader::readRows(const InvoiceQuery &query, const std::function<bool()> &stop)
 {
     IBDatabase database;
     IBTransaction transaction;
@@ -65,7 +65,7 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
 
     database.Open();
     answered();
-    if (stop.load(std::memory_order_relaxed))
+    if (stop())
         return false;
     dataset.setParamDate(QStringLiteral("Data1"), query.from);
     // Where DATA holds a time, the last day counts whole.
@@ -77,7 +77,7 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
     const InvoiceColumns columns(dataset);
     InvoiceRecord r;
     r.source = m_source;
-    bool stopped = stop.load(std::memory_order_relaxed);
+    bool stopped = stop();
     for (qint64 row = 1; !stopped && !dataset.Eof(); dataset.Next(), ++row) {
         std::optional<QString> outOfRange;
         try {
@@ -96,7 +96,7 @@ bool DatabaseReader::readRows(const InvoiceQuery &query, const std::atomic<bool>
         if ((row & (kRowsPerAnswer - 1)) == 0) {
             answered();
             if ((row & (kRowsPerLook - 1)) == 0)
-                stopped = stop.load(std::memory_order_relaxed);
+                stopped = stop();
         }
     }
     dataset.Close();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 // One patient database as the settings name it: what a read needs to attach
 // to it on a thread of its own.
@@ -42,17 +43,17 @@ public:
     {
     }
 
-    // False when stop turned true before the end. Errors name the database:
+    // False when stop() turned true before the end. Errors name the database:
     // its name as listed, then the client's message; an amount that does
     // not fit, the invoice. The records read before an error stay in the
     // staging.
-    bool read(const InvoiceQuery &query, const std::atomic<bool> &stop);
+    bool read(const InvoiceQuery &query, const std::function<bool()> &stop);
 
     // True while every invoice read has a tax code.
     bool everyTaxCode() const { return m_everyTaxCode; }
 
 private:
-    bool readRows(const InvoiceQuery &query, const std::atomic<bool> &stop);
+    bool readRows(const InvoiceQuery &query, const std::function<bool()> &stop);
     void answered();
 
     const PatientDatabase &m_database;

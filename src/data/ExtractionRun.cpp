@@ -1,8 +1,7 @@
 #include "data/ExtractionRun.h"
 
-#include "data/ExtractionListener.h"
 #include "data/ReadSilence.h"
-#include "data/WorkerThreads.h"
+#include "data/WorkerPool.h"
 #include "export/ExportJournal.h"
 #include "platform/TolmError.h"
 #include "records/InvoiceOrdering.h"
@@ -38,34 +37,69 @@ struct ExtractionRun::Part
     std::exception_ptr error;
 };
 
-std::shared_ptr<ExtractionRun> ExtractionRun::start(ExtractionRequest request, ExtractionListener *listener,
-                                                    std::function<void()> onFinished)
+std::shared_ptr<ExtractionRun> ExtractionRun::start(ExtractionRequest request,
+                                                    const std::function<std::vector<InvoiceRecord>()> &spare)
 {
-    auto run = std::make_shared<ExtractionRun>(std::move(request), listener, std::move(onFinished));
+    auto run = std::make_shared<ExtractionRun>(std::move(request));
     const size_t readers = std::min(run->m_parts.size(), size_t(g_readersAtOnce.load()));
-    for (size_t i = 0; i < readers; ++i)
-        WorkerThreads::start([run] { run->readNext(); });
-    WorkerThreads::start([run] { run->follow(); });
+    bool queued = WorkerPool::pool().tryStart([run] { run->follow(); });
+    for (size_t i = 0; queued && i < readers; ++i)
+        queued = WorkerPool::pool().tryStart([run] { run->readNext(); });
+    std::unique_lock lock(run->m_mutex);
+    if (!queued) {
+        run->m_gate = Gate::Dropped;
+        lock.unlock();
+        run->m_changed.notify_all();
+        throw TolmError(QStringLiteral("Impossibile avviare la lettura: troppe letture attendono ancora "
+                                       "la risposta di un server"));
+    }
+    lock.unlock();
+    std::vector<InvoiceRecord> memory = spare();
+    lock.lock();
+    run->m_spare.swap(memory);
+    run->m_gate = Gate::Open;
+    lock.unlock();
+    run->m_changed.notify_all();
     return run;
 }
 
-ExtractionRun::ExtractionRun(ExtractionRequest request, ExtractionListener *listener,
-                             std::function<void()> onFinished)
-    : m_request(std::move(request)), m_failedAt(m_request.databases.size()), m_listener(listener),
-      m_onFinished(std::move(onFinished))
+ExtractionRun::ExtractionRun(ExtractionRequest request)
+    : m_request(std::move(request)), m_failedAt(m_request.databases.size())
 {
-    m_spare.swap(m_request.spare);
     for (size_t i = 0; i < m_request.databases.size(); ++i)
         m_parts.push_back(std::make_unique<Part>());
+    m_progress.databases = int(m_parts.size());
+    m_promise.start();
 }
 
-// A reader's thread: the next database not yet taken, until none is left or
+bool ExtractionRun::passGate()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_gate != Gate::Closed; });
+    return m_gate == Gate::Open;
+}
+
+bool ExtractionRun::stopped() const
+{
+    return m_over.load() || m_promise.isCanceled();
+}
+
+ExtractionProgress ExtractionRun::progress() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_progress;
+}
+
+// A reader's job: the next database not yet taken, until none is left or
 // the read is to end.
 void ExtractionRun::readNext()
 {
+    if (!passGate())
+        return;
+    const auto stop = [this] { return stopped(); };
     for (;;) {
         const size_t i = m_next.fetch_add(1);
-        if (i >= m_parts.size() || m_stop.load() || i > m_failedAt.load())
+        if (i >= m_parts.size() || stopped() || i > m_failedAt.load())
             return;
         Part &part = *m_parts[i];
         {
@@ -79,7 +113,7 @@ void ExtractionRun::readNext()
         std::exception_ptr error;
         bool shortOfMemory = false;
         try {
-            reader.read(m_request.query, m_stop);
+            reader.read(m_request.query, stop);
         } catch (const std::bad_alloc &) {
             shortOfMemory = true;
         } catch (...) {
@@ -101,9 +135,9 @@ void ExtractionRun::readNext()
         // The order of what the database gave, found here while the others
         // are still read; after an error too, as its records up to the error
         // count.
-        if (!shortOfMemory && !m_stop.load() && i <= m_failedAt.load()) {
+        if (!shortOfMemory && !stopped() && i <= m_failedAt.load()) {
             try {
-                sortPart(part.sorted, [this] { return !m_stop.load(); });
+                sortPart(part.sorted, [this] { return !stopped(); });
             } catch (const std::bad_alloc &) {
                 shortOfMemory = true;
                 failed();
@@ -130,54 +164,50 @@ bool ExtractionRun::readEnded()
     return true;
 }
 
-// The following thread: tells the listener how far the read has come, waits
-// for the databases, then assembles the result.
+// The following job: news of the read on the future, the wait for the
+// databases, then the result.
 void ExtractionRun::follow()
 {
-    std::unique_lock lock(m_mutex);
+    if (!passGate())
+        return;
     for (;;) {
-        if (!report()) {
-            m_stop = true;
+        if (!report())
             break;
-        }
-        lookForSilence();
-        if (m_stop || m_parts.empty() || readEnded())
+        std::unique_lock lock(m_mutex);
+        if (m_parts.empty() || readEnded())
             break;
         m_changed.wait_for(lock, std::chrono::milliseconds(kReportIntervalMs));
     }
-    m_silentMs = 0;
-    if (m_stop) {
-        m_result.outcome = ExtractionResult::Outcome::Stopped;
-        lock.unlock();
-        std::vector<InvoiceRecord>().swap(m_spare);
-        finish();
+    if (stopped()) {
+        finish(std::nullopt);
         return;
     }
-    const size_t failedAt = m_failedAt.load();
-    const size_t kept = std::min(failedAt + 1, m_parts.size());
-    lock.unlock();
-    ExtractionResult result = assemble(kept);
-    lock.lock();
-    m_result = std::move(result);
-    lock.unlock();
-    finish();
+    const size_t kept = std::min(m_failedAt.load() + 1, m_parts.size());
+    finish(assemble(kept));
 }
 
 bool ExtractionRun::report()
 {
-    if (!m_listener)
-        return !m_stop;
-    size_t current = 0;
-    while (current + 1 < m_parts.size() && m_parts[current]->ended)
-        ++current;
-    qint64 invoices = 0;
-    for (const auto &part : m_parts)
-        invoices += part->invoicesRead.load(std::memory_order_relaxed);
-    if (m_silentMs >= std::chrono::milliseconds(ReadSilence::kTellAfter).count())
-        m_listener->noAnswer(m_silentDatabase, int(m_silentMs / 1000));
-    else
-        m_listener->progress(int(current) + 1, int(m_parts.size()), invoices);
-    return !m_listener->shouldStop();
+    int news = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        lookForSilence();
+        size_t current = 0;
+        while (current + 1 < m_parts.size() && m_parts[current]->ended)
+            ++current;
+        qint64 invoices = 0;
+        for (const auto &part : m_parts)
+            invoices += part->invoicesRead.load(std::memory_order_relaxed);
+        m_progress.database = int(current) + 1;
+        m_progress.invoices = invoices;
+        const bool silent = m_silentMs >= std::chrono::milliseconds(ReadSilence::kTellAfter).count();
+        m_progress.silentDatabase = silent ? m_silentDatabase : QString();
+        m_progress.silentSeconds = silent ? int(m_silentMs / 1000) : 0;
+        news = ++m_news;
+    }
+    // Out of the lock: the future hands the news to whoever watches it.
+    m_promise.setProgressValue(news);
+    return !stopped();
 }
 
 void ExtractionRun::lookForSilence()
@@ -230,17 +260,15 @@ ExtractionResult ExtractionRun::assemble(size_t kept)
         result.everyTaxCode = result.everyTaxCode && part.everyTaxCode;
         parts.push_back(&part.sorted);
     }
-    const auto goOn = [this] {
-        const std::lock_guard lock(m_mutex);
-        if (!report())
-            m_stop = true;
-        return !m_stop;
-    };
+    const auto goOn = [this] { return report(); };
     try {
-        if (!putInOrder(parts, m_spare, result.records, goOn)) {
-            result.outcome = Outcome::Stopped;
-            return result;
+        std::vector<InvoiceRecord> spare;
+        {
+            const std::lock_guard lock(m_mutex);
+            spare.swap(m_spare);
         }
+        if (!putInOrder(parts, spare, result.records, goOn))
+            return result; // stopped: nobody takes it
         // The parts after the kept ones may still be written by a reader
         // that was told to stop; they go with the run.
         for (size_t i = 0; i < kept; ++i) {
@@ -265,48 +293,17 @@ ExtractionResult ExtractionRun::assemble(size_t kept)
     return result;
 }
 
-void ExtractionRun::finish()
+void ExtractionRun::finish(std::optional<ExtractionResult> result)
 {
     // Readers of databases no longer needed (after one that failed) stop.
-    m_stop = true;
-    std::function<void()> onFinished;
+    m_over = true;
+    m_changed.notify_all();
     {
         const std::lock_guard lock(m_mutex);
-        m_finished = true;
-        onFinished = m_onFinished;
-        // Called under the lock, so that abandon() returns only once it has
-        // been called or never will be.
-        if (onFinished)
-            onFinished();
+        std::vector<InvoiceRecord>().swap(m_spare);
     }
-    m_changed.notify_all();
-}
-
-bool ExtractionRun::isFinished()
-{
-    const std::lock_guard lock(m_mutex);
-    return m_finished;
-}
-
-void ExtractionRun::waitUntilFinished()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_finished; });
-}
-
-ExtractionResult ExtractionRun::takeResult()
-{
-    const std::lock_guard lock(m_mutex);
-    return std::move(m_result);
-}
-
-void ExtractionRun::abandon()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_listener = nullptr;
-        m_onFinished = nullptr;
-        m_stop = true;
-    }
-    m_changed.notify_all();
+    // A stopped read's future is cancelled: it takes no result.
+    if (result && !m_promise.isCanceled())
+        m_promise.addResult(std::move(*result));
+    m_promise.finish();
 }

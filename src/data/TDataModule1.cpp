@@ -1,10 +1,8 @@
 #include "data/TDataModule1.h"
 
-#include "data/ConnectionWait.h"
 #include "data/ExtractionRun.h"
-#include "data/PendingCall.h"
+#include "data/WorkerPool.h"
 #include "data/ReadSilence.h"
-#include "data/WorkerThreads.h"
 #include "firebird/IBDataSet.h"
 #include "firebird/IBDatabase.h"
 #include "firebird/IBTransaction.h"
@@ -30,14 +28,6 @@
 
 TDataModule1 *DataModule1 = nullptr;
 
-namespace {
-// The program ends while the configuration database is still being
-// attached.
-struct StartupAbandoned
-{
-};
-} // namespace
-
 const char *const TDataModule1::kExtractionSql =
     "select contab.*, (select first 1 BADGE from anagrafica where anagrafica.cf= contab.cf )as badge,"
     "(select first 1  TELEFONO from anagrafica where anagrafica.cf= contab.cf )as telefono, "
@@ -55,10 +45,6 @@ QStringList connectionParams(const DatabaseLogin &login)
     return {QStringLiteral("user_name=") + login.user, QStringLiteral("password=") + login.password,
             QStringLiteral("lc_ctype=ISO8859_1")};
 }
-
-// How long the configuration database may take to attach before whoever
-// waits for it is told.
-constexpr std::chrono::milliseconds kQuickAttach(1000);
 
 const QString kHeadingsSql = QStringLiteral("Select sigla,descrizione from intestazioni");
 
@@ -87,19 +73,11 @@ Headings readHeadings(IBDataSet &dataset, const std::function<void()> &answered)
     return headings;
 }
 
-// What the start-up reads on a worker thread: the configuration database's
-// attachment and its headings.
-struct ConfigStart
-{
-    IBAttachment attachment;
-    Headings headings;
-};
-
 // The start-up's read, on a connection of its own that gives its attachment
-// away at the end; lastAnswer is when the server last answered.
-ConfigStart readConfigStart(const QString &name, const QStringList &params, std::atomic<qint64> &lastAnswer)
+// away at the end, telling answered() whenever the server answers.
+template <typename ConfigStart>
+ConfigStart readConfigStart(const QString &name, const QStringList &params, const std::function<void()> &answered)
 {
-    const auto answered = [&lastAnswer] { lastAnswer = ReadSilence::nowMs(); };
     IBDatabase database;
     database.setDatabaseName(name);
     database.Params() = params;
@@ -119,18 +97,18 @@ ConfigStart readConfigStart(const QString &name, const QStringList &params, std:
     start.attachment = database.takeAttachment();
     return start;
 }
+
 // How long the data module's end waits for the threads of a read that was
 // stopped or ended early.
 constexpr std::chrono::milliseconds kWorkersAtEnd(1000);
 } // namespace
 
-TDataModule1::TDataModule1(ConnectionWait *wait, QObject *parent)
+TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
     : QObject(parent),
       IBDatabaseConfig(std::make_unique<IBDatabase>()),
       IBTransactionConfig(std::make_unique<IBTransaction>()),
       IBDataSetIntest(std::make_unique<IBDataSet>()),
-      IBDataSetExport(std::make_unique<IBDataSet>()),
-      m_connectionWait(wait)
+      IBDataSetExport(std::make_unique<IBDataSet>())
 {
     DataModule1 = this;
     IBTransactionConfig->setDefaultDatabase(IBDatabaseConfig.get());
@@ -140,14 +118,31 @@ TDataModule1::TDataModule1(ConnectionWait *wait, QObject *parent)
     IBDataSetExport->setSQL(QString::fromLatin1(kExtractionSql));
 
     guarded([this] { DataModuleCreate(); });
+    if (!m_configRead)
+        return;
+    if (startUp == StartUp::Wait) {
+        // Taking the result waits for it.
+        guarded([this] { endConfigRead(); });
+        return;
+    }
+    m_configWatcher = new QFutureWatcher<ConfigStart>(this);
+    connect(m_configWatcher, &QFutureWatcherBase::progressValueChanged, this,
+            [this] { emit configurationSilent(m_configRead->silentSeconds()); });
+    connect(m_configWatcher, &QFutureWatcherBase::finished, this, [this] {
+        guarded([this] { endConfigRead(); });
+        emit configurationLoaded();
+    });
+    m_configWatcher->setFuture(m_configRead->future());
 }
 
 TDataModule1::~TDataModule1()
 {
     stopExtraction();
+    // A start-up read still waiting on its server is left to end on its own.
+    m_configRead.reset();
     // A stopped read, or one that ended at an error while others were still
     // attaching, ends its threads on its own: a second at most for them.
-    WorkerThreads::waitForAll(kWorkersAtEnd);
+    WorkerPool::waitForAll(kWorkersAtEnd);
     guarded([this] { DataModuleDestroy(); });
     guarded([this] {
         IBDataSetIntest->Close();
@@ -164,11 +159,7 @@ void TDataModule1::DataModuleCreate()
         return;
     cancontinue = true;
     leggidatabase();
-    try {
-        fillAssociations(openConfigDatabase());
-    } catch (const StartupAbandoned &) {
-        return; // the program is ending: nothing more to load, nothing to say
-    }
+    beginConfigRead();
 }
 
 void TDataModule1::DataModuleDestroy()
@@ -195,44 +186,42 @@ void TDataModule1::leggidatabase()
     }
 }
 
-Headings TDataModule1::openConfigDatabase()
+void TDataModule1::beginConfigRead()
 {
     const QStringList params = connectionParams(configDatabaseLogin());
     IBDatabaseConfig->Close();
     IBDatabaseConfig->setDatabaseName(configurazione->FFileConfig);
     IBDatabaseConfig->Params() = params;
-    // On a worker thread, so that a server that is slow to answer keeps no
+    // On the worker pool, so that a server that is slow to answer keeps no
     // window from painting, and one that stops answering is given up after
-    // a while; the attachment is the connection's once made.
+    // a while.
     const QString name = configurazione->FFileConfig;
-    const auto lastAnswer = std::make_shared<std::atomic<qint64>>(ReadSilence::nowMs());
-    const auto read = PendingCall<ConfigStart>::start(
-        [name, params, lastAnswer] { return readConfigStart(name, params, *lastAnswer); });
-    const auto silentMs = [lastAnswer] { return ReadSilence::nowMs() - lastAnswer->load(); };
-    constexpr qint64 giveUpMs = std::chrono::milliseconds(ReadSilence::kGiveUpAfter).count();
-    const auto waitFor = [&read, &silentMs](std::chrono::milliseconds limit) {
-        return read->waitFor(limit) || silentMs() >= giveUpMs;
-    };
-    if (m_connectionWait && !waitFor(kQuickAttach)) {
-        m_connectionWait->wait(name, waitFor, silentMs);
-    } else {
-        while (!waitFor(std::chrono::milliseconds(ReadSilence::kTellAfter))) {
-        }
+    m_configRead = WatchedCall<ConfigStart>::start(
+        [name, params](const std::function<void()> &answered) {
+            return readConfigStart<ConfigStart>(name, params, answered);
+        },
+        [name](int seconds) {
+            return std::make_exception_ptr(TolmError(
+                QStringLiteral("%1: il server ha smesso di rispondere durante la lettura (nessuna risposta da %2 secondi)")
+                    .arg(name)
+                    .arg(seconds)));
+        });
+}
+
+void TDataModule1::endConfigRead()
+{
+    QFuture<ConfigStart> read = m_configRead->future();
+    if (m_configWatcher) {
+        m_configWatcher->disconnect(this);
+        m_configWatcher->deleteLater();
+        m_configWatcher = nullptr;
     }
-    if (!read->waitFor(std::chrono::milliseconds(0))) {
-        if (silentMs() < giveUpMs)
-            throw StartupAbandoned();
-        // Left to end on its own, with whatever it holds.
-        throw TolmError(QStringLiteral("%1: il server ha smesso di rispondere durante la lettura "
-                                       "(nessuna risposta da %2 secondi)")
-                            .arg(name)
-                            .arg(silentMs() / 1000));
-    }
-    ConfigStart start = read->take();
+    m_configRead.reset();
+    ConfigStart start = read.takeResult();
     IBDatabaseConfig->adopt(std::move(start.attachment));
     // A snapshot for the rest of the run, as the headings' reload reads.
     IBTransactionConfig->StartTransaction();
-    return std::move(start.headings);
+    fillAssociations(start.headings);
 }
 
 void TDataModule1::liberadatabase()
@@ -318,13 +307,13 @@ QStringList TDataModule1::databaseNames() const
     return names;
 }
 
-void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener)
+void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl)
 {
     m_exported.reset();
     if (Azione == 0 || Azione == 1) {
-        if (!beginExtraction(dataDa, DataAl, listener))
+        if (!beginExtraction(dataDa, DataAl))
             return;
-        m_run->waitUntilFinished();
+        m_run->future().waitForFinished();
         finishExtraction();
         if (m_stopped)
             return;
@@ -340,7 +329,7 @@ void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &Data
             esportafile(dxMemDataFatture, configurazione->exportSettings(), MTableAssIntest.currentSezionale()));
 }
 
-bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener)
+bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
 {
     // One read at a time into the table.
     if (m_run)
@@ -365,48 +354,57 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl, Ext
         request.databases.push_back({database.DatabaseName(), database.Params(), (*listTR)[i]->Params()});
     }
     request.query = {dataDa, DataAl, MTableAssIntest.currentSigla()};
-    m_from = dataDa;
-    m_to = DataAl;
     request.sezionale = sezionale;
     request.journalPath = ExportJournal::defaultPath();
 
-    IBDataSetExport->Close();
-    cancontinue = true;
-    request.spare = dxMemDataFatture.emptyForRead();
-    // The run's thread posts to this object's; the run is abandoned before
-    // this object goes, so the post never meets a destroyed one. A post of a
-    // read stopped just as it ended finds another read (or none) current,
-    // and says nothing.
-    const quint64 number = ++m_runNumber;
-    m_run = ExtractionRun::start(std::move(request), listener, [this, number] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, number] {
-                if (m_run && number == m_runNumber)
-                    emit extractionFinished();
-            },
-            Qt::QueuedConnection);
+    // The table is emptied only once every job of the read has been taken.
+    m_run = ExtractionRun::start(std::move(request), [this] {
+        IBDataSetExport->Close();
+        cancontinue = true;
+        return dxMemDataFatture.emptyForRead();
     });
+    m_from = dataDa;
+    m_to = DataAl;
+    m_watcher = new QFutureWatcher<ExtractionResult>(this);
+    connect(m_watcher, &QFutureWatcherBase::progressValueChanged, this,
+            [this] { emit extractionProgress(m_run->progress()); });
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        // The read's last news first: the future passes on news at most 25
+        // times a second and may have kept the last to itself.
+        emit extractionProgress(m_run->progress());
+        if (m_run) // not stopped on hearing it
+            emit extractionFinished();
+    });
+    m_watcher->setFuture(m_run->future());
     return true;
+}
+
+void TDataModule1::dropRun()
+{
+    if (m_watcher) {
+        // Whatever it still holds for this object is dropped with it.
+        m_watcher->disconnect(this);
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+    m_run.reset();
 }
 
 void TDataModule1::finishExtraction()
 {
-    if (!m_run || !m_run->isFinished())
+    if (!m_run)
         return;
-    ExtractionResult result = m_run->takeResult();
-    m_run.reset();
-    using Outcome = ExtractionResult::Outcome;
-    switch (result.outcome) {
-    case Outcome::Stopped:
+    QFuture<ExtractionResult> future = m_run->future();
+    if (!future.isFinished())
+        return;
+    dropRun();
+    if (future.resultCount() == 0) {
         m_stopped = true;
         return;
-    case Outcome::ShortOfMemory:
-        throw TolmError(QStringLiteral("Memoria insufficiente per le fatture estratte: restringere il periodo"));
-    case Outcome::Complete:
-    case Outcome::Failed:
-        break;
     }
+    ExtractionResult result = future.takeResult();
+    if (result.outcome == ExtractionResult::Outcome::ShortOfMemory)
+        throw TolmError(QStringLiteral("Memoria insufficiente per le fatture estratte: restringere il periodo"));
     cancontinue = result.everyTaxCode;
     dxMemDataFatture.adopt(std::move(result.records), std::move(result.checks), std::move(result.history));
     if (result.error)
@@ -417,8 +415,8 @@ void TDataModule1::stopExtraction()
 {
     if (!m_run)
         return;
-    m_run->abandon();
-    m_run.reset();
+    m_run->future().cancel();
+    dropRun();
     m_stopped = true;
 }
 

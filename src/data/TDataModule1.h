@@ -1,24 +1,24 @@
 #pragma once
 
 #include "data/ExportedInvoices.h"
+#include "data/ExtractionRun.h"
+#include "data/WatchedCall.h"
+#include "firebird/IBDatabase.h"
 #include "records/AssociationTable.h"
 #include "records/InvoiceTable.h"
 
 #include <QDate>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <utility>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class ConnectionWait;
-class ExtractionListener;
-class ExtractionRun;
 class IBDatabase;
 class IBTransaction;
 class IBDataSet;
@@ -32,23 +32,28 @@ class TDataModule1 : public QObject
     Q_OBJECT
 
 public:
+    // How the start-up reads the configuration database (its attachment and
+    // its headings, on the worker pool): Wait returns from the constructor
+    // once it is read, or failed, or given up after ReadSilence::kGiveUpAfter
+    // without an answer; Watch returns at once, and configurationLoaded()
+    // comes once the headings are in (or the read failed, its error
+    // reported), configurationSilent() meanwhile.
+    enum class StartUp { Wait, Watch };
+
     // Loads the client library (an error there propagates: start-up cannot go
     // on), then runs DataModuleCreate, whose errors go to the default error
-    // report. The configuration database is attached on a worker thread;
-    // wait, when given, is told when that takes long and waits for it.
-    explicit TDataModule1(ConnectionWait *wait = nullptr, QObject *parent = nullptr);
+    // report.
+    explicit TDataModule1(StartUp startUp = StartUp::Wait, QObject *parent = nullptr);
     // Runs DataModuleDestroy (errors reported), then closes what is left.
     ~TDataModule1() override;
 
     // Extraction and export. Azione 1 extracts the invoices of the selected
     // heading between the two days and looks them up in the export journal,
     // 2 exports the invoice table and adds its invoices to the journal, 0
-    // does both. The listener, when given, follows the read and may stop it.
-    // The read runs on worker threads; this waits for it.
-    void EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener = nullptr);
-    // True when the last read was stopped (by its listener or
-    // stopExtraction()): the invoice table is empty and nothing was
-    // exported.
+    // does both. The read runs on the worker pool; this waits for it.
+    void EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl);
+    // True when the last read was stopped (stopExtraction()): the invoice
+    // table is empty and nothing was exported.
     bool extractionStopped() const { return m_stopped; }
     // The file the last export wrote; empty when the last EstraiDati wrote
     // none (an error, nothing to export, or no export asked).
@@ -58,20 +63,21 @@ public:
     const std::optional<ExportedInvoices> &lastExport() const { return m_exported; }
 
     // The window's way to extract: starts the read of the selected heading's
-    // invoices between the two days on worker threads and returns at once,
-    // the invoice table emptied; extractionFinished() says when the read has
-    // ended, and finishExtraction() then takes its invoices into the table.
-    // False, the message shown, when there is nothing to read (no sezionale,
-    // no patient database); errors before the read propagate.
-    bool beginExtraction(const QDate &dataDa, const QDate &DataAl, ExtractionListener *listener = nullptr);
+    // invoices between the two days on the worker pool and returns at once,
+    // the invoice table emptied; extractionProgress() tells how far it has
+    // come, extractionFinished() that it has ended, and finishExtraction()
+    // then takes its invoices into the table. False, the message shown,
+    // when there is nothing to read (no sezionale, no patient database);
+    // errors before the read propagate, the table as it was.
+    bool beginExtraction(const QDate &dataDa, const QDate &DataAl);
     bool extractionRunning() const { return m_run != nullptr; }
     // Takes the ended read's invoices into the table, in one reset. Throws
     // its error: the records of the databases listed before the one that
     // failed stay, in order.
     void finishExtraction();
-    // Stops the running read at once: the table stays empty, the listener
-    // hears nothing more, and the read's threads end on their own (one that
-    // waits on a server, when the server answers or gives up).
+    // The one way to stop a read: at once, the table stays empty, nothing
+    // more is heard of it, and its jobs end on their own (one that waits on
+    // a server, when the server answers or gives up).
     void stopExtraction();
 
     // Reloads the association table from the configuration database and the
@@ -90,6 +96,9 @@ public:
     // The patient databases' names in list order; empty when no
     // configuration database is set.
     QStringList databaseNames() const;
+
+    // True from a Watch start-up until configurationLoaded().
+    bool configurationPending() const { return m_configRead != nullptr; }
 
     std::unique_ptr<TConfigurazione> configurazione;
 
@@ -112,16 +121,40 @@ public:
     static const char *const kExtractionSql;
 
 signals:
+    // News of the read begun by beginExtraction(), on this object's thread:
+    // at its start, whenever a database ends, at least every
+    // ExtractionRun::kReportIntervalMs while the databases are read, and
+    // between the steps of the final ordering; news closer together than
+    // 40 ms may come as one, and the last comes right before
+    // extractionFinished().
+    void extractionProgress(const ExtractionProgress &progress);
     // The read begun by beginExtraction() has ended: call
     // finishExtraction().
     void extractionFinished();
+    // The configuration database's server has not answered the start-up's
+    // read for seconds (ReadSilence::kTellAfter or more), or, at 0, has
+    // answered for the first time or answers again.
+    void configurationSilent(int seconds);
+    // A Watch start-up's read has ended: the headings are in, or its error
+    // has been reported and the heading list stays empty.
+    void configurationLoaded();
 
 private:
     void DataModuleCreate();
     void DataModuleDestroy();
     void leggidatabase();
-    // Attaches the configuration database and reads its headings.
-    std::vector<std::pair<QString, QString>> openConfigDatabase();
+    // What the start-up reads on the worker pool: the configuration
+    // database's attachment and its headings (code, name).
+    struct ConfigStart
+    {
+        IBAttachment attachment;
+        std::vector<std::pair<QString, QString>> headings;
+    };
+    // Starts the start-up's read of the configuration database.
+    void beginConfigRead();
+    // Takes what it read: the attachment becomes IBDatabaseConfig's, the
+    // headings fill the association table. Throws its error.
+    void endConfigRead();
     void fillAssociations(const std::vector<std::pair<QString, QString>> &headings);
     void liberadatabase();
     // The invoice table exported into file: marked so, and a line for each
@@ -131,14 +164,20 @@ private:
     // The table's pairs code=sezionale as written to [AssSezionale].
     QList<std::pair<QString, QString>> associationPairs() const;
 
-    ConnectionWait *m_connectionWait;
+    std::shared_ptr<WatchedCall<ConfigStart>> m_configRead;
+    QFutureWatcher<ConfigStart> *m_configWatcher = nullptr;
     // The table as loaded, and listasez it was loaded from, for the merge of
     // Riscriviintestazioni().
     QList<std::pair<QString, QString>> m_loadedAssociations;
     QStringList m_loadedFrom;
-    // The running read, until its invoices are taken or it is stopped.
+    // Lets go of the running read: nothing of it reaches this object again.
+    void dropRun();
+
+    // The running read, until its invoices are taken or it is stopped, and
+    // what watches its future on this object's thread (one per read, so
+    // that nothing of an earlier read can arrive).
     std::shared_ptr<ExtractionRun> m_run;
-    quint64 m_runNumber = 0;
+    QFutureWatcher<ExtractionResult> *m_watcher = nullptr;
     bool m_stopped = false;
     // The period of the last read begun, which an export writes.
     QDate m_from;
