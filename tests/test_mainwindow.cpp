@@ -404,6 +404,7 @@ void TestMainWindow::noHeadings()
     QCOMPARE(p.prompter.all, QStringList());
     QVERIFY(!p.window->Button3->isEnabled());
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
     QVERIFY(!QFileInfo::exists(p.outFolder()));
 }
 
@@ -459,6 +460,7 @@ void TestMainWindow::extractAndExport()
 
     p.prompter.yesNoAnswers = {answer};
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QCOMPARE(p.prompter.all, messages);
     if (file.isEmpty())
         QVERIFY(!QFileInfo::exists(p.outFolder()));
@@ -576,6 +578,7 @@ void TestMainWindow::chooseExportFolder()
 
     p.extract(QDate(2025, 1, 1), QDate(2025, 1, 31));
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QCOMPARE(p.prompter.all, QStringList{kDone});
     QCOMPARE(readWholeFile(chosen + QLatin1Char('/') + kExportFile), januaryFile());
     QVERIFY(!QFileInfo::exists(p.outFolder()));
@@ -599,6 +602,7 @@ void TestMainWindow::exportFolderCannotBeCreated()
     Immutable immutable(locked);
     QVERIFY(immutable.ok());
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QCOMPARE(p.prompter.all, QStringList{QStringLiteral("Unable to create directory %1.").arg(out)});
     QCOMPARE(p.prompter.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(out));
@@ -653,6 +657,7 @@ void TestMainWindow::unicodeSettingsFile()
     p.extract(QDate(2025, 1, 1), QDate(2025, 1, 31));
     QCOMPARE(p.gridRows(), 2);
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QCOMPARE(p.prompter.all, QStringList{kDone});
     QCOMPARE(readWholeFile(p.exportFile()), januaryFile().replace(";V1;", ";Esenzione Citt\xE0;"));
 
@@ -729,6 +734,7 @@ void TestMainWindow::dateChangeEmptiesGrid()
     QCOMPARE(w.LabelRiepilogo->text(), QString());
     // Nothing to export for the period on screen.
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QVERIFY(!QFileInfo::exists(p.outFolder()));
 
     // The next extraction reads the period on screen.
@@ -1157,6 +1163,7 @@ void TestMainWindow::exportedInvoicesAreMarked()
     p.prompter.yesNoAnswers = {true};
     const QDateTime start = QDateTime::currentDateTime();
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     const QDateTime end = QDateTime::currentDateTime();
     QCOMPARE(p.prompter.all, before + QStringList{kDone});
     const QByteArray file = readWholeFile(p.exportFile());
@@ -1188,6 +1195,7 @@ void TestMainWindow::exportedInvoicesAreMarked()
     if (!before.isEmpty())
         p.prompter.yesNoAnswers.push_front(true);
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     if (again) {
         QCOMPARE(p.prompter.all, before + QStringList({alreadyExported(2), kDone}));
         QVERIFY(inodeOf(p.exportFile()) != inode);
@@ -1211,6 +1219,7 @@ void TestMainWindow::totalChangedAfterExport()
     p.show();
     p.extract(QDate(2025, 1, 1), QDate(2025, 1, 31));
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
     QCOMPARE(p.prompter.all, QStringList{kDone});
 
     // The amount is corrected in the practice's program after the export.
@@ -1255,6 +1264,7 @@ void TestMainWindow::journalCannotBeWritten()
         QVERIFY(other->says("holding"));
     }
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
 
     // Said, naming both files; the export file stays, whole.
     QCOMPARE(p.prompter.all,
@@ -1273,6 +1283,7 @@ void TestMainWindow::journalCannotBeWritten()
     p.prompter.clear();
     p.prompter.yesNoAnswers = {false};
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
     QCOMPARE(p.prompter.all, QStringList{alreadyExported(2)});
 }
 
@@ -1299,6 +1310,7 @@ void TestMainWindow::journalEditedByHandThenDeleted()
     QVERIFY(QFile::remove(p.journal()));
     p.prompter.yesNoAnswers = {true};
     QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isExporting(), 30000);
     QCOMPARE(p.prompter.all, (QStringList{alreadyExported(1), kDone}));
     const QByteArray journal = readWholeFile(p.journal());
     QVERIFY(journal.startsWith("\xEF\xBB\xBF" + kJournalTitles.toUtf8() + "\r\n"));

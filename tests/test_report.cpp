@@ -59,6 +59,7 @@ struct Program : TestProgram
         QVERIFY(window->Button3->isEnabled());
         prompter.yesNoAnswers = {true}; // the invoice without a tax code
         QTest::mouseClick(window->Button3, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isExporting(), 30000);
     }
 };
 
@@ -349,6 +350,7 @@ void TestReport::secondExportMarksItsInvoices()
     p.prompter.clear();
     p.prompter.yesNoAnswers = {true, true}; // a tax code missing; exported before
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
     QCOMPARE(p.prompter.questions.size(), 2);
     QCOMPARE(p.prompter.informations, QStringList{kDone});
     const QString text = plain(QString::fromUtf8(

@@ -192,6 +192,8 @@ void TFormMain::createControls()
     connect(m_stopShortcut, &QShortcut::activated, this, &TFormMain::requestStop);
     connect(&m_dm, &TDataModule1::extractionFinished, this, &TFormMain::readFinished);
     connect(&m_dm, &TDataModule1::extractionProgress, this, &TFormMain::showProgress);
+    connect(&m_dm, &TDataModule1::exportWaiting, this, &TFormMain::exportWaiting);
+    connect(&m_dm, &TDataModule1::exportFinished, this, &TFormMain::exportFinished);
 
     AssociationTable &headings = m_dm.MTableAssIntest;
     connect(&headings, &AssociationTable::currentRowChanged, this, &TFormMain::showSezionale);
@@ -249,7 +251,7 @@ TFormMain::~TFormMain()
 
 void TFormMain::Button1Click()
 {
-    if (m_reading)
+    if (m_reading || m_exporting)
         return;
     // The grid is not redrawn from the emptying of the table on: it shows the
     // read's invoices, at once, when they come.
@@ -399,6 +401,8 @@ void TFormMain::Button2Click()
 
 void TFormMain::Button3Click()
 {
+    if (m_reading || m_exporting)
+        return;
     guarded([this] {
         if (m_dm.dxMemDataFatture.isEmpty())
             return;
@@ -411,6 +415,29 @@ void TFormMain::Button3Click()
             && !Prompter::current().questionYesNo(
                 QStringLiteral("%1 fatture sono già state esportate. Esportarle di nuovo?").arg(exported)))
             return;
+        // The file and the journal are written on the data module's worker
+        // pool: the window paints meanwhile, and says when it waits for
+        // another program's hold of the journal.
+        if (!m_dm.beginExport())
+            return;
+        holdControls(true);
+        LabelRiepilogo->setText(QStringLiteral("Esportazione in corso..."));
+    });
+}
+
+void TFormMain::exportWaiting()
+{
+    if (m_exporting)
+        LabelRiepilogo->setText(QStringLiteral("Esportazione in corso...     In attesa del registro delle "
+                                               "esportazioni, in uso da un altro Tolm Export"));
+}
+
+void TFormMain::exportFinished()
+{
+    if (!m_exporting)
+        return;
+    holdControls(false);
+    guarded([this] {
         std::optional<QString> listFailure;
         {
             WaitCursor wait;
@@ -424,7 +451,7 @@ void TFormMain::Button3Click()
             // The list of the export follows its file, also where the
             // journal then failed; its own failure is only told.
             try {
-                m_dm.EstraiDati(2, QDate(), QDate());
+                m_dm.finishExport();
             } catch (...) {
                 if (const auto failure = writeListOfLastExport(m_dm))
                     Prompter::current().error(*failure);
@@ -436,6 +463,21 @@ void TFormMain::Button3Click()
             Prompter::current().error(*listFailure);
         Prompter::current().information(QStringLiteral("Esportazione Terminata"));
     });
+}
+
+void TFormMain::holdControls(bool hold)
+{
+    m_exporting = hold;
+    if (hold) {
+        m_focusBeforeRead = focusWidget();
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    Panel1->setEnabled(!hold);
+    DBGrid1->setEnabled(!hold);
+    if (!hold && m_focusBeforeRead && m_focusBeforeRead->isEnabled())
+        m_focusBeforeRead->setFocus();
 }
 
 void TFormMain::ComboBoxSezionaleChange()

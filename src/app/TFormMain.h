@@ -35,6 +35,8 @@ public:
 
     // True while a read runs.
     bool isReading() const { return m_reading; }
+    // True while an export writes its file and the journal.
+    bool isExporting() const { return m_exporting; }
 
     // True when the start-up check found no configuration database: the
     // program is to end as soon as the event loop starts.
@@ -85,6 +87,11 @@ private:
     void endRead();
     void readFinished();
     void readStopped();
+    void exportWaiting();
+    void exportFinished();
+    // Every control takes no input while an export runs (it reads the
+    // table), or again takes it.
+    void holdControls(bool hold);
     void extractionFailed(const std::exception &error);
     void requestStop();
     void showProgress(const ExtractionProgress &progress);
@@ -99,6 +106,7 @@ private:
     // names and when it was last written, and where the keyboard focus was
     // before it.
     bool m_reading = false;
+    bool m_exporting = false;
     int m_shownDatabase = 0;
     QElapsedTimer m_shownClock;
     QPointer<QWidget> m_focusBeforeRead;

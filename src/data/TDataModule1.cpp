@@ -126,8 +126,12 @@ TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
         return;
     }
     m_configWatcher = new QFutureWatcher<ConfigStart>(this);
-    connect(m_configWatcher, &QFutureWatcherBase::progressValueChanged, this,
-            [this] { emit configurationSilent(m_configRead->silentSeconds()); });
+    // The watcher also replays the progress value 0 when it is given the
+    // future: that is no news from the server.
+    connect(m_configWatcher, &QFutureWatcherBase::progressValueChanged, this, [this](int news) {
+        if (news > 0)
+            emit configurationSilent(m_configRead->silentSeconds());
+    });
     connect(m_configWatcher, &QFutureWatcherBase::finished, this, [this] {
         guarded([this] { endConfigRead(); });
         emit configurationLoaded();
@@ -140,6 +144,14 @@ TDataModule1::~TDataModule1()
     stopExtraction();
     // A start-up read still waiting on its server is left to end on its own.
     m_configRead.reset();
+    // An export reads the table: it ends first (its outcome is lost with
+    // the program, the file and the journal as it left them).
+    if (m_exportWatcher) {
+        try {
+            m_exportWatcher->future().waitForFinished();
+        } catch (...) {
+        }
+    }
     // A stopped read, or one that ended at an error while others were still
     // attaching, ends its threads on its own: a second at most for them.
     WorkerPool::waitForAll(kWorkersAtEnd);
@@ -290,8 +302,9 @@ QStringList TDataModule1::Riscriviintestazioni()
 
 void TDataModule1::closeExtraction()
 {
-    // Not under a running extraction: its invoices are to come.
-    if (m_run)
+    // Not under a running extraction (its invoices are to come) nor export
+    // (it reads the table).
+    if (m_run || m_exportWatcher)
         return;
     dxMemDataFatture.reopen();
     IBDataSetExport->Close();
@@ -319,14 +332,76 @@ void TDataModule1::EstraiDati(int Azione, const QDate &dataDa, const QDate &Data
             return;
     } else {
         m_stopped = false;
-        if (MTableAssIntest.currentSezionaleNumber() < 0) {
-            Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
-            return;
-        }
     }
-    if (Azione == 0 || Azione == 2)
-        recordExport(
-            esportafile(dxMemDataFatture, configurazione->exportSettings(), MTableAssIntest.currentSezionale()));
+    if ((Azione == 0 || Azione == 2) && beginExport())
+        finishExport();
+}
+
+bool TDataModule1::beginExport()
+{
+    if (m_exportWatcher || m_run)
+        return false;
+    m_exported.reset();
+    if (MTableAssIntest.currentSezionaleNumber() < 0) {
+        Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
+        return false;
+    }
+    m_exportMoment = now();
+    const InvoiceTable *table = &dxMemDataFatture;
+    const QString sezionale = MTableAssIntest.currentSezionale();
+    const QString sigla = MTableAssIntest.currentSigla();
+    const QDateTime moment = m_exportMoment;
+    m_exportWatcher = new QFutureWatcher<ExportOutcome>(this);
+    connect(m_exportWatcher, &QFutureWatcherBase::progressValueChanged, this, [this](int news) {
+        if (news > 0) // not the replayed 0
+            emit exportWaiting();
+    });
+    connect(m_exportWatcher, &QFutureWatcherBase::finished, this, &TDataModule1::exportFinished);
+    // The table is only read there, and nothing changes it until the export
+    // has been taken.
+    m_exportWatcher->setFuture(WorkerPool::run<ExportOutcome>(
+        [table, settings = configurazione->exportSettings(), sezionale, sigla, moment,
+         journal = ExportJournal::defaultPath()](const std::function<void()> &waiting) {
+            ExportOutcome outcome;
+            outcome.file = esportafile(*table, settings, sezionale);
+            // The file is in place: its invoices are exported, whether or not
+            // the journal takes them.
+            try {
+                ExportJournal(journal).append(table->records(), sigla, sezionale, outcome.file, moment, QLocale(),
+                                              waiting);
+            } catch (...) {
+                outcome.journalError = std::current_exception();
+            }
+            return outcome;
+        }));
+    return true;
+}
+
+void TDataModule1::finishExport()
+{
+    if (!m_exportWatcher)
+        return;
+    QFuture<ExportOutcome> running = m_exportWatcher->future();
+    m_exportWatcher->disconnect(this);
+    m_exportWatcher->deleteLater();
+    m_exportWatcher = nullptr;
+    // Waits for it; throws the export file's error.
+    const ExportOutcome outcome = running.takeResult();
+    if (!dxMemDataFatture.isEmpty()) {
+        m_exported = ExportedInvoices{QDir::toNativeSeparators(outcome.file),
+                                      m_exportMoment,
+                                      MTableAssIntest.hasCurrent()
+                                          ? MTableAssIntest.fieldText(MTableAssIntest.currentRow(),
+                                                                      AssociationTable::ColDescrizione)
+                                          : QString(),
+                                      MTableAssIntest.currentSezionale(),
+                                      m_from,
+                                      m_to,
+                                      dxMemDataFatture.exportHistory()};
+        dxMemDataFatture.markExported(m_exportMoment.date(), m_exportMoment.time(), m_exported->file);
+    }
+    if (outcome.journalError)
+        std::rethrow_exception(outcome.journalError);
 }
 
 bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
@@ -418,27 +493,4 @@ void TDataModule1::stopExtraction()
     m_run->future().cancel();
     dropRun();
     m_stopped = true;
-}
-
-void TDataModule1::recordExport(const QString &file)
-{
-    if (dxMemDataFatture.isEmpty())
-        return;
-    const QDateTime moment = now();
-    // The file is in place: its invoices are exported, whether or not the
-    // journal takes them.
-    m_exported = ExportedInvoices{QDir::toNativeSeparators(file),
-                                  moment,
-                                  MTableAssIntest.hasCurrent()
-                                      ? MTableAssIntest.fieldText(MTableAssIntest.currentRow(),
-                                                                  AssociationTable::ColDescrizione)
-                                      : QString(),
-                                  MTableAssIntest.currentSezionale(),
-                                  m_from,
-                                  m_to,
-                                  dxMemDataFatture.exportHistory()};
-    dxMemDataFatture.markExported(moment.date(), moment.time(), m_exported->file);
-    ExportJournal(ExportJournal::defaultPath())
-        .append(dxMemDataFatture.records(), MTableAssIntest.currentSigla(), MTableAssIntest.currentSezionale(), file,
-                moment);
 }

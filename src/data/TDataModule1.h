@@ -8,12 +8,14 @@
 #include "records/InvoiceTable.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +82,19 @@ public:
     // a server, when the server answers or gives up).
     void stopExtraction();
 
+    // The window's way to export: writes the export file of the invoice
+    // table and adds its invoices to the export journal on the worker pool,
+    // and returns at once; exportWaiting() says that another program holds
+    // the journal, exportFinished() that it has ended, and finishExport()
+    // then marks the table. The table must not change meanwhile. False, the
+    // message shown, when no sezionale is set.
+    bool beginExport();
+    bool exportRunning() const { return m_exportWatcher != nullptr; }
+    // Marks the exported invoices in the table (once the file is in place,
+    // whatever the journal said), then throws the export's error: the file's,
+    // or the journal's. Waits for the export when it has not ended.
+    void finishExport();
+
     // Reloads the association table from the configuration database and the
     // stored associations.
     void leggiintestazioni();
@@ -135,6 +150,10 @@ signals:
     // read for seconds (ReadSilence::kTellAfter or more), or, at 0, has
     // answered for the first time or answers again.
     void configurationSilent(int seconds);
+    // The export waits for the journal, which another program holds.
+    void exportWaiting();
+    // The export begun by beginExport() has ended: call finishExport().
+    void exportFinished();
     // A Watch start-up's read has ended: the headings are in, or its error
     // has been reported and the heading list stays empty.
     void configurationLoaded();
@@ -157,9 +176,13 @@ private:
     void endConfigRead();
     void fillAssociations(const std::vector<std::pair<QString, QString>> &headings);
     void liberadatabase();
-    // The invoice table exported into file: marked so, and a line for each
-    // invoice added to the export journal.
-    void recordExport(const QString &file);
+    // What an export did on the worker pool: the file it wrote, and the
+    // journal's error, if any.
+    struct ExportOutcome
+    {
+        QString file;
+        std::exception_ptr journalError;
+    };
 
     // The table's pairs code=sezionale as written to [AssSezionale].
     QList<std::pair<QString, QString>> associationPairs() const;
@@ -183,6 +206,9 @@ private:
     QDate m_from;
     QDate m_to;
     std::optional<ExportedInvoices> m_exported;
+    // The running export, and when it began (the journal's moment).
+    QFutureWatcher<ExportOutcome> *m_exportWatcher = nullptr;
+    QDateTime m_exportMoment;
 };
 
 // The one data module of the run.

@@ -55,7 +55,10 @@ private:
 
     void run(const Call &call)
     {
-        const auto answered = [this] { m_lastAnswer = ReadSilence::nowMs(); };
+        const auto answered = [this] {
+            m_lastAnswer = ReadSilence::nowMs();
+            m_heard = true;
+        };
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -97,7 +100,7 @@ private:
                 return;
             }
             const int seconds = silent >= tellMs ? int(silent / 1000) : 0;
-            const bool firstAnswer = !m_answered && m_lastAnswer.load() != m_startedMs;
+            const bool firstAnswer = !m_answered && m_heard.load();
             if (seconds != m_silentSeconds || firstAnswer) {
                 m_silentSeconds = seconds;
                 m_answered = m_answered || firstAnswer;
@@ -112,8 +115,8 @@ private:
     GiveUp m_giveUp;
     QPromise<T> m_promise;
     std::atomic<bool> m_claimed{false};
-    const qint64 m_startedMs = ReadSilence::nowMs();
-    std::atomic<qint64> m_lastAnswer{m_startedMs};
+    std::atomic<qint64> m_lastAnswer{ReadSilence::nowMs()};
+    std::atomic<bool> m_heard{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_done = false;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,8 +27,8 @@ int running();
 // Waits until every job has ended, at most limit; true when they have.
 bool waitForAll(std::chrono::milliseconds limit);
 
-// Runs call() on a thread of the pool; the future holds what it returns, or
-// what it throws.
+// Runs call(news) on a thread of the pool; the future holds what it returns,
+// or what it throws, and its progress value grows at each news().
 template <typename T, typename Call>
 QFuture<T> run(Call call)
 {
@@ -35,8 +36,10 @@ QFuture<T> run(Call call)
     QFuture<T> future = promise->future();
     promise->start();
     pool().start([promise, call = std::move(call)]() mutable {
+        int told = 0;
+        const std::function<void()> news = [&promise, &told] { promise->setProgressValue(++told); };
         try {
-            promise->addResult(call());
+            promise->addResult(call(news));
         } catch (...) {
             promise->setException(std::current_exception());
         }

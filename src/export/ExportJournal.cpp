@@ -101,14 +101,14 @@ ExportHistory ExportJournal::lookUp(const std::vector<InvoiceRecord> &records, i
 
 void ExportJournal::append(const std::vector<InvoiceRecord> &records, const QString &heading,
                            const QString &sezionale, const QString &exportFile, const QDateTime &moment,
-                           const QLocale &locale) const
+                           const QLocale &locale, const std::function<void()> &lockWait) const
 {
     if (records.empty())
         return;
     const QString file = QDir::toNativeSeparators(exportFile);
     const auto failure = appendJournalLines(m_path, records, fieldOf(heading) + ';' + fieldOf(sezionale) + ';',
                                             ';' + fieldOf(file) + ';' + momentText(moment).toLatin1() + kJournalLineEnd,
-                                            locale);
+                                            locale, lockWait);
     if (!failure)
         return;
     QString text = QStringLiteral("Esportazione scritta in \"%1\", "

@@ -52,9 +52,11 @@ public:
     // waited for, SafeWriter::kLockWaitSeconds at most. A journal that cannot
     // be written, or that another program holds for longer, raises an error
     // that names it and the export file, which stays; a failure midway leaves
-    // the journal ending with a whole line.
+    // the journal ending with a whole line. lockWait, when given, is told
+    // as the wait for another program begins.
     void append(const std::vector<InvoiceRecord> &records, const QString &heading, const QString &sezionale,
-                const QString &exportFile, const QDateTime &moment, const QLocale &locale = QLocale()) const;
+                const QString &exportFile, const QDateTime &moment, const QLocale &locale = QLocale(),
+                const std::function<void()> &lockWait = {}) const;
 
 private:
     QString m_path;

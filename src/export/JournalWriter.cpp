@@ -194,10 +194,12 @@ JournalEnd journalEnd(qint64 size, const SafeWriter::Reader &read)
 
 std::optional<SafeWriteFailure> appendJournalLines(const QString &path, const std::vector<InvoiceRecord> &records,
                                                    const QByteArray &head, const QByteArray &tail,
-                                                   const QLocale &locale)
+                                                   const QLocale &locale, const std::function<void()> &lockWait)
 {
     JournalEnd end;
-    return SafeWriter(path).append(
+    SafeWriter writer(path);
+    writer.setLockWait(lockWait);
+    return writer.append(
         [&](const SafeWriter::Sink &sink) {
             const LineWriter writer(head, tail, locale, end.places);
             QByteArray piece;

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,4 +29,5 @@
 // journal ending with a whole line.
 std::optional<SafeWriteFailure> appendJournalLines(const QString &path, const std::vector<InvoiceRecord> &records,
                                                    const QByteArray &head, const QByteArray &tail,
-                                                   const QLocale &locale);
+                                                   const QLocale &locale,
+                                                   const std::function<void()> &lockWait = {});

@@ -537,12 +537,17 @@ constexpr FileOffset kLockByte = kTurnByte + 1;
 
 // Locks the byte at `at`, trying again now and then until the deadline: 0,
 // kLockHeld when another still holds it then, or the system's error.
-int waitForByte(int fd, FileOffset at, const QDeadlineTimer &deadline)
+// waiting, when given, is told once, as the wait begins.
+int waitForByte(int fd, FileOffset at, const QDeadlineTimer &deadline, const std::function<void()> *waiting = nullptr)
 {
     for (unsigned long pause = 1;; pause = std::min(pause * 2, 16UL)) {
         const int result = tryLockByte(fd, at);
         if (result != kLockHeld || deadline.hasExpired())
             return result;
+        if (waiting && *waiting) {
+            (*waiting)();
+            waiting = nullptr;
+        }
         QThread::msleep(pause);
     }
 }
@@ -551,7 +556,7 @@ int waitForByte(int fd, FileOffset at, const QDeadlineTimer &deadline)
 class FileLock
 {
 public:
-    explicit FileLock(int fd) : m_fd(fd) {}
+    explicit FileLock(int fd, const std::function<void()> *waiting = nullptr) : m_fd(fd), m_waiting(waiting) {}
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
     ~FileLock()
@@ -566,10 +571,10 @@ public:
     int take()
     {
         const QDeadlineTimer deadline(SafeWriter::kLockWaitSeconds * 1000);
-        const int turn = waitForByte(m_fd, kTurnByte, deadline);
+        const int turn = waitForByte(m_fd, kTurnByte, deadline, m_waiting);
         if (turn != 0)
             return turn;
-        const int result = waitForByte(m_fd, kLockByte, deadline);
+        const int result = waitForByte(m_fd, kLockByte, deadline, m_waiting);
         unlockByte(m_fd, kTurnByte);
         m_held = result == 0;
         return result;
@@ -577,6 +582,7 @@ public:
 
 private:
     int m_fd;
+    const std::function<void()> *m_waiting;
     bool m_held = false;
 };
 
@@ -724,7 +730,7 @@ std::optional<SafeWriteFailure> SafeWriter::append(const Producer &produce, cons
     }
     // From here to the end of the last write, no other append: the end looked
     // at stays the end.
-    FileLock lock(fd);
+    FileLock lock(fd, &m_lockWait);
     if (lock.take() == kLockHeld)
         return SafeWriteFailure{Step::Locked, QString()};
     clearSystemError();
@@ -791,7 +797,7 @@ std::optional<SafeWriteFailure> SafeWriter::underLock(const std::function<void()
     Existing existing;
     bool created = false;
     const OpenedFile file(refusedPath(m_path, existing) ? -1 : openOrCreate(m_path, created));
-    FileLock lock(file.fd);
+    FileLock lock(file.fd, &m_lockWait);
     if (file.fd >= 0 && lock.take() == kLockHeld)
         return SafeWriteFailure{SafeWriteFailure::Step::Locked, QString()};
     work();

@@ -46,6 +46,9 @@ public:
     // file keeps its old content. The rewrite takes the lock an append takes:
     // two programs rewriting the file at once do so one after the other.
     void setInPlaceFallback(bool enabled) { m_inPlaceFallback = enabled; }
+    // Told once, on the calling thread, when an append or underLock() finds
+    // the lock held by another program and begins to wait for it.
+    void setLockWait(std::function<void()> waiting) { m_lockWait = std::move(waiting); }
 
     // Windows replaces no file that another program holds open, as one that
     // reads it does for a moment: where the old file cannot be replaced, the
@@ -117,4 +120,5 @@ private:
 
     QString m_path;
     bool m_inPlaceFallback = false;
+    std::function<void()> m_lockWait;
 };
