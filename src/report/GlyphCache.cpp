@@ -3,6 +3,8 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <cmath>
+
 GlyphCache::GlyphCache(const QFont &font, int dotsPerInch) : m_font(QRawFont::fromFont(font))
 {
     m_font.setPixelSize(font.pointSizeF() * dotsPerInch / 72.0);
@@ -46,7 +48,8 @@ bool GlyphCache::add(const QString &text, qreal x, qreal y, bool right)
             return false;
         }
         m_indexes.append(glyph.index);
-        m_positions.append(QPointF(advance, y));
+        // Whole device pixels from the start of the text (see the header).
+        m_positions.append(QPointF(std::round(advance), y));
         advance += glyph.advance;
     }
     const qreal shift = right ? x - advance : x;

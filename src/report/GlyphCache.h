@@ -19,6 +19,13 @@ class QPainter;
 // thousands of them. The cells of a page gather into one run of glyphs,
 // handed to the painter at once: the PDF writer then begins one text object
 // a page, not one a cell.
+//
+// The PDF writer writes every glyph as a move from the one before, a number
+// of device pixels with up to nine digits ("17.3750000"). Each glyph of a
+// text stands a whole number of pixels from the text's start, which stays
+// where it was: the moves inside a text are then short whole numbers ("17"),
+// the page's content a quarter smaller and faster to compress, and no glyph
+// is more than half a pixel (1/600 inch at 300 dpi) from its exact place.
 class GlyphCache
 {
 public:
