@@ -6,6 +6,7 @@
 #include "records/InvoiceTable.h"
 #include "report/GlyphCache.h"
 #include "report/ListFigures.h"
+#include "report/PageBuffers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -305,6 +306,7 @@ private:
 
 void writeInvoiceList(QIODevice &device, const ExportedInvoices &exported, const InvoiceTable &table)
 {
+    keepPdfPageBuffers();
     QPdfWriter writer(&device);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
