@@ -47,9 +47,11 @@ bool GlyphCache::add(const QString &text, qreal x, qreal y, bool right)
             m_positions.resize(start);
             return false;
         }
+        if (!character.isSpace()) {
         m_indexes.append(glyph.index);
         // Whole device pixels from the start of the text (see the header).
         m_positions.append(QPointF(std::round(advance), y));
+        }
         advance += glyph.advance;
     }
     const qreal shift = right ? x - advance : x;
