@@ -4,6 +4,7 @@
 #include "platform/TolmError.h"
 #include "platform/Money.h"
 #include "records/InvoiceTable.h"
+#include "report/CellTexts.h"
 #include "report/GlyphCache.h"
 #include "report/ListFigures.h"
 #include "report/PageBuffers.h"
@@ -219,7 +220,7 @@ private:
         const QFontMetricsF &metrics = *m_textMetrics;
         const InvoiceRecord &r = m_table.at(row);
         const double base = top + m_ascent;
-        left(ColDate, base, dayText(r.data));
+        left(ColDate, base, m_cells.day(r.data));
         const QByteArrayView apice = r.comparedApice();
         right(ColNumber, base, QString::number(r.numero) + fromAnsi(apice.data(), apice.size()));
         QString name = fixedText(QByteArrayView(r.Cognome.data(), r.Cognome.size()));
@@ -234,12 +235,12 @@ private:
                                                : fixedText(QByteArrayView(r.cf.data(), r.cf.size()));
         left(ColTaxCode, base, taxCode);
         const ListAmounts amounts = listAmounts(r);
-        right(ColFee, base, m_currency.text(amounts.fee));
+        right(ColFee, base, m_cells.amount(amounts.fee));
         if (amounts.vat != 0)
-            right(ColVat, base, m_currency.text(amounts.vat));
+            right(ColVat, base, m_cells.amount(amounts.vat));
         if (amounts.stampDuty != 0)
-            right(ColStamp, base, m_currency.text(amounts.stampDuty));
-        right(ColTotal, base, m_currency.text(amounts.total));
+            right(ColStamp, base, m_cells.amount(amounts.stampDuty));
+        right(ColTotal, base, m_cells.amount(amounts.total));
         const QString marks = rowMarks(r, row, m_table.checks(), m_exported.earlier);
         if (!marks.isEmpty())
             left(ColMarks, base, marks);
@@ -290,6 +291,7 @@ private:
     const ExportedInvoices &m_exported;
     const InvoiceTable &m_table;
     CurrencyFormat m_currency;
+    CellTexts m_cells;
     QPainter m_painter;
     QFont m_text, m_bold, m_title, m_headingFont;
     std::optional<GlyphCache> m_textGlyphs, m_boldGlyphs;
