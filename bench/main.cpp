@@ -239,9 +239,12 @@ double measurePdfRatio(const QString &netFolder, const QDate &from, const QDate 
         extraction = best(extraction, secondsOf([&] { dm.EstraiDati(1, from, to); }));
     requireNoMessage(prompter, "extraction of the small set");
     const ListTiming list = measureList(dm, folder, from, to, kRuns);
-    printLine(QStringLiteral("pdf_s=%1 extraction_s=%2 invoices=%3 pdf_bytes=%4 (best of %5, the small set)")
+    printLine(QStringLiteral("pdf_s=%1 extraction_s=%2 invoices=%3 pdf_bytes=%4 (best of %5, the small set; "
+                             "cpu %6 s and %7 s, ratio %8)")
                   .arg(list.time.wall, 0, 'f', 3).arg(extraction.wall, 0, 'f', 3)
-                  .arg(dm.dxMemDataFatture.size()).arg(list.bytes).arg(kRuns));
+                  .arg(dm.dxMemDataFatture.size()).arg(list.bytes).arg(kRuns)
+                  .arg(list.time.cpu, 0, 'f', 3).arg(extraction.cpu, 0, 'f', 3)
+                  .arg(list.time.cpu / extraction.cpu, 0, 'f', 3));
     return list.time.wall / extraction.wall;
 }
 
