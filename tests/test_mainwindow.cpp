@@ -6,10 +6,11 @@
 #include "data/TDataModule1.h"
 #include "firebird/IBDatabase.h"
 #include "models/GridColumns.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/Today.h"
 #include "dialogs/TConfigDlg.h"
 #include "settings/TConfigurazione.h"
+#include "support/DataModuleStart.h"
 #include "support/ExportSamples.h"
 #include "support/FbFixture.h"
 #include "support/Immutable.h"
@@ -685,7 +686,8 @@ void TestMainWindow::unicodeSettingsFile()
     p.gridTester.reset();
     p.window.reset();
     p.dm.reset();
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(dm.configurazione->FFileConfig, m_config);
     QCOMPARE(dm.listDB->size(), size_t(1));
     QCOMPARE(dm.configurazione->listasez, QStringList{"01=1"});
