@@ -47,10 +47,11 @@ bool GlyphCache::add(const QString &text, qreal x, qreal y, bool right)
             m_positions.resize(start);
             return false;
         }
+        // A blank is room only; every other glyph stands whole device
+        // pixels from the start of the text (see the header).
         if (!character.isSpace()) {
-        m_indexes.append(glyph.index);
-        // Whole device pixels from the start of the text (see the header).
-        m_positions.append(QPointF(std::round(advance), y));
+            m_indexes.append(glyph.index);
+            m_positions.append(QPointF(std::round(advance), y));
         }
         advance += glyph.advance;
     }

@@ -26,6 +26,7 @@ class QPainter;
 // where it was: the moves inside a text are then short whole numbers ("17"),
 // the page's content a quarter smaller and faster to compress, and no glyph
 // is more than half a pixel (1/600 inch at 300 dpi) from its exact place.
+// A blank draws nothing: it moves the glyphs after it and is not written.
 class GlyphCache
 {
 public:
