@@ -346,7 +346,6 @@ void TestExtraction::orderAcrossDatabases()
         QVERIFY(!(*p.dm->listDB)[i]->Connected());
         QVERIFY(!(*p.dm->listTR)[i]->InTransaction());
     }
-    QVERIFY(!p.dm->IBDataSetExport->Active());
 
     // A second extraction reads everything again, once.
     p.dm->EstraiDati(1, QDate(2025, 3, 1), QDate(2025, 3, 31));

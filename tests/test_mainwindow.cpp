@@ -1266,6 +1266,14 @@ void TestMainWindow::journalCannotBeWritten()
         QVERIFY(other->says("holding"));
     }
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    if (held) {
+        // The window goes on meanwhile, and says what the export waits for.
+        QTRY_VERIFY_WITH_TIMEOUT(p.window->LabelRiepilogo->text().contains(
+                                     QStringLiteral("In attesa del registro delle esportazioni")),
+                                 4000);
+        QVERIFY(p.window->isExporting());
+        QVERIFY(!p.window->Button1->isEnabled());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
 
     // Said, naming both files; the export file stays, whole.

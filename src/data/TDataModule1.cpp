@@ -105,15 +105,13 @@ TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
     : QObject(parent),
       IBDatabaseConfig(std::make_unique<IBDatabase>()),
       IBTransactionConfig(std::make_unique<IBTransaction>()),
-      IBDataSetIntest(std::make_unique<IBDataSet>()),
-      IBDataSetExport(std::make_unique<IBDataSet>())
+      IBDataSetIntest(std::make_unique<IBDataSet>())
 {
     DataModule1 = this;
     IBTransactionConfig->setDefaultDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setTransaction(IBTransactionConfig.get());
     IBDataSetIntest->setSQL(kHeadingsSql);
-    IBDataSetExport->setSQL(QString::fromLatin1(kExtractionSql));
 
     startUpStep([this] { DataModuleCreate(); });
     if (!m_configRead)
@@ -271,9 +269,6 @@ void TDataModule1::endConfigRead()
 
 void TDataModule1::liberadatabase()
 {
-    IBDataSetExport->Close();
-    IBDataSetExport->setDatabase(nullptr);
-    IBDataSetExport->setTransaction(nullptr);
     if (!listDB)
         return;
     // Closing commits each connection's transaction; keep going when one
@@ -340,7 +335,6 @@ void TDataModule1::closeExtraction()
     if (m_run || m_exportWatcher)
         return;
     dxMemDataFatture.reopen();
-    IBDataSetExport->Close();
 }
 
 QStringList TDataModule1::databaseNames() const
@@ -464,8 +458,7 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
 
     // The table is emptied only once every job of the read has been taken.
     m_run = ExtractionRun::start(std::move(request), [this] {
-        IBDataSetExport->Close();
-        cancontinue = true;
+            cancontinue = true;
         return dxMemDataFatture.emptyForRead();
     });
     m_from = dataDa;

@@ -116,8 +116,8 @@ public:
     // headings both changed, which keep this table's sezionale.
     QStringList Riscriviintestazioni();
 
-    // Empties the invoice table and closes the extraction query (a heading
-    // change or the settings dialog).
+    // Empties the invoice table (a heading change or the settings dialog);
+    // nothing while a read or an export runs.
     void closeExtraction();
 
     // The patient databases' names in list order; empty when no
@@ -139,7 +139,6 @@ public:
     std::optional<std::vector<std::unique_ptr<IBDatabase>>> listDB;
     std::optional<std::vector<std::unique_ptr<IBTransaction>>> listTR;
 
-    std::unique_ptr<IBDataSet> IBDataSetExport;
     InvoiceTable dxMemDataFatture;
     // True while every invoice of the current extraction has a tax code.
     bool cancontinue = false;
