@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 #include <QStringList>
 

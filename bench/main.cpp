@@ -26,7 +26,7 @@
 #include "export/ExportJournal.h"
 #include "platform/AnsiCodePage.h"
 #include "records/InvoiceChecks.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TolmError.h"
@@ -159,6 +159,7 @@ double measureNetRatio(const QString &netFolder, const QDate &from, const QDate 
                                    password));
     SilentPrompter prompter;
     TDataModule1 dm;
+    dm.throwStartUpError();
     requireNoMessage(prompter, "start-up over the slow link");
     RawFetchRequest request;
     request.databases = databases;
@@ -232,6 +233,7 @@ double measurePdfRatio(const QString &netFolder, const QDate &from, const QDate 
     setProgramFolder(folder);
     SilentPrompter prompter;
     TDataModule1 dm;
+    dm.throwStartUpError();
     requireNoMessage(prompter, "start-up of the small set");
     dm.EstraiDati(1, from, to);
     Seconds extraction;
@@ -254,6 +256,7 @@ void measureOffline(const QString &config, const QDate &from, const QDate &to)
     setProgramFolder(measureFolder(QStringLiteral("offline"), config, {offline}, QString()));
     SilentPrompter prompter;
     TDataModule1 dm;
+    dm.throwStartUpError();
     const UiGap gap = measureUiGap(dm, from, to, 3000);
     const StopTime stop = measureStop(dm, from, to, 3000);
     requireNoMessage(prompter, "offline read");
@@ -319,6 +322,7 @@ int run(const QString &folder, const QDate &from, const QDate &to, qint64 journa
     QFile::remove(ExportJournal::defaultPath());
 
     TDataModule1 dm;
+    dm.throwStartUpError();
     requireNoMessage(prompter, "start-up");
     if (!dm.listDB || dm.listDB->empty() || !dm.MTableAssIntest.hasCurrent())
         throw TolmError(QStringLiteral("Tolm.ini in %1 names no patient database or no heading").arg(folder));

@@ -2,7 +2,7 @@
 #include "dialogs/TDlgOpenFile.h"
 #include "dialogs/TOpenDatabaseDlg.h"
 #include "dialogs/TRecordDlg.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 

@@ -4,6 +4,7 @@
 #include "dialogs/DatabaseListAction.h"
 #include "dialogs/TDlgOpenFile.h"
 #include "dialogs/TOpenDatabaseDlg.h"
+#include "support/DataModuleStart.h"
 #include "support/FbFixture.h"
 #include "support/NextDialog.h"
 #include "support/TestFolder.h"
@@ -46,7 +47,8 @@ void TestDatabaseListRestart::addedDatabaseIsReadAtNextStart()
     folder.writeIni(settingsFileText(config, {first}, QStringLiteral("[AssSezionale]\n01=1\n")));
 
     auto extractedSurnames = [] {
-        TDataModule1 dm;
+        const std::unique_ptr<TDataModule1> started = startDataModule();
+        TDataModule1 &dm = *started;
         dm.MTableAssIntest.first();
         dm.EstraiDati(1, QDate(2025, 1, 1), QDate(2025, 12, 31));
         QByteArrayList names;

@@ -6,9 +6,11 @@
 #include "firebird/IBDatabase.h"
 #include "firebird/IBTransaction.h"
 #include "data/TDataModule1.h"
+#include "prompts/ErrorReport.h"
 #include "data/WorkerPool.h"
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
+#include "support/DataModuleStart.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
 #include "support/ShortOfMemory.h"
@@ -91,13 +93,13 @@ private:
     qint64 m_stopAt;
 };
 
-// How a read left the connections: "<query open>|<transactions active>".
-QString connectionState(const TDataModule1 &dm)
+// How a read left the connections: the patient transactions still active.
+int activeTransactions(const TDataModule1 &dm)
 {
     int active = 0;
     for (const auto &transaction : *dm.listTR)
         active += transaction->InTransaction() ? 1 : 0;
-    return QStringLiteral("%1|%2").arg(dm.IBDataSetExport->Active()).arg(active);
+    return active;
 }
 
 } // namespace
@@ -169,7 +171,7 @@ void TestDataModule::missingClientLibrary()
     TestPrompter prompter;
     folder.writeIni(settingsFileText(m_config, {m_patients}));
     FbClient::setLibraryName(QStringLiteral("libfbclient-missing.so.9"));
-    const QString error = errorOf([] { TDataModule1 dm; });
+    const QString error = errorOf([] { startDataModule(); });
     FbClient::setLibraryName(QString::fromLatin1(FbClient::kDefaultLibraryName));
     // Start-up cannot go on: the error goes to the program's entry, not to
     // the error report.
@@ -196,7 +198,8 @@ void TestDataModule::noConfigurationDatabase()
     if (!ini.isEmpty())
         folder.writeIni(ini);
     {
-        TDataModule1 dm;
+        const std::unique_ptr<TDataModule1> started = startDataModule();
+        TDataModule1 &dm = *started;
         QVERIFY(dm.configurazione);
         QVERIFY(dm.configurazione->FFileConfig.isEmpty());
         QVERIFY(!dm.listDB);
@@ -242,7 +245,8 @@ void TestDataModule::connectionParameters()
     TestPrompter prompter;
     // Keys out of order: the lines' order counts, not the keys.
     folder.writeIni(QStringLiteral("[Config]\nfile=%1\n[File]\n3=a\n1=b\n2=c\n%2").arg(m_config, databaseSection).toUtf8());
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.errors, QStringList());
     QVERIFY(dm.cancontinue);
 
@@ -328,7 +332,8 @@ void TestDataModule::configurationOpenFailure()
     if (!folder)
         return;
     TestPrompter prompter;
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
 
     // One error box with the client's text, a full stop added where the text
     // ends with a letter.
@@ -362,7 +367,8 @@ void TestDataModule::patientOpenFailure()
     if (!folder)
         return;
     TestPrompter prompter;
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.all, QStringList()); // the connection is only built at start-up
     QCOMPARE(dm.listDB->size(), size_t(1));
     IBDatabase &db = *dm.listDB->front();
@@ -392,7 +398,8 @@ void TestDataModule::noPatientDatabase()
     TestFolder folder;
     WatchingPrompter prompter;
     folder.writeIni(QStringLiteral("[Config]\nfile=%1\n%2[AssSezionale]\n01=1\n").arg(m_config, fileSection).toUtf8());
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.all, QStringList());
     QVERIFY(dm.listDB && dm.listTR);
     QVERIFY(dm.listDB->empty());
@@ -405,7 +412,7 @@ void TestDataModule::noPatientDatabase()
     qsizetype pendingAtMessage = -1;
     prompter.onInformation = [&] { pendingAtMessage = aboutToReset.count() - reset.count(); };
     selectHeading(dm, kHeading);
-    dm.EstraiDati(1, kFrom, kTo);
+    guarded([&dm] { dm.EstraiDati(1, kFrom, kTo); });
     QCOMPARE(prompter.informations, QStringList{"Nessun database pazienti impostato"});
     QCOMPARE(pendingAtMessage, 0);
     QVERIFY(dm.dxMemDataFatture.isOpen());
@@ -426,7 +433,8 @@ void TestDataModule::shutdownClosesAndWritesNothing()
                                .toUtf8();
     folder.writeIni(ini);
     {
-        TDataModule1 dm;
+        const std::unique_ptr<TDataModule1> started = startDataModule();
+        TDataModule1 &dm = *started;
         QCOMPARE(prompter.all, QStringList());
         selectHeading(dm, kHeading);
         dm.EstraiDati(1, kFrom, kTo);
@@ -463,7 +471,8 @@ void TestDataModule::listenerStopsTheRead()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settingsFileText(m_config, manyTwice(), QStringLiteral("[AssSezionale]\n01=1\n")));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, kHeading);
     StoppingFollower follower(dm, stopAt);
     QVERIFY(dm.beginExtraction(kFrom, kTo));
@@ -480,7 +489,7 @@ void TestDataModule::listenerStopsTheRead()
         QVERIFY(!dm.extractionStopped());
         QCOMPARE(dm.dxMemDataFatture.size(), 2 * kManyInvoices);
         QVERIFY(follower.counts.constLast() <= 2 * kManyInvoices);
-        QCOMPARE(connectionState(dm), QStringLiteral("0|0"));
+        QCOMPARE(activeTransactions(dm), 0);
         return;
     }
     // Nothing more after the news that stopped it, and nothing kept.
@@ -493,7 +502,7 @@ void TestDataModule::listenerStopsTheRead()
     QVERIFY(WorkerPool::waitForAll(std::chrono::seconds(10)));
     QTest::qWait(50);
     QVERIFY(!follower.finished);
-    QCOMPARE(connectionState(dm), QStringLiteral("0|0"));
+    QCOMPARE(activeTransactions(dm), 0);
     QVERIFY(FbFixture::runSql(m_many, QStringLiteral("SELECT 1 FROM rdb$database;")));
 
     // The next read reads everything again.
@@ -510,7 +519,8 @@ void TestDataModule::endOfAStoppedReadIsNotTheNext()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settingsFileText(m_config, manyTwice(), QStringLiteral("[AssSezionale]\n01=1\n")));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, kHeading);
     QSignalSpy finished(&dm, &TDataModule1::extractionFinished);
     QVERIFY(dm.beginExtraction(kFrom, kTo));
@@ -549,7 +559,8 @@ void TestDataModule::shortOfMemory()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settingsFileText(m_config, manyTwice(), QStringLiteral("[AssSezionale]\n01=1\n")));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, kHeading);
     QString error;
     {
@@ -561,7 +572,6 @@ void TestDataModule::shortOfMemory()
     QVERIFY(dm.dxMemDataFatture.isOpen());
     QVERIFY(dm.dxMemDataFatture.isEmpty());
     QVERIFY(!dm.extractionStopped());
-    QVERIFY(!dm.IBDataSetExport->Active());
     QCOMPARE(prompter.all, QStringList());
 
     dm.EstraiDati(1, kFrom, kTo);
@@ -591,7 +601,8 @@ void TestDataModule::headingsMergeStoredSezionali()
                                                                 "IJK=5\n" // the code is cut before the lookup
                                                                 "IJ=4\n"
                                                                 "LM=123\n")));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.all, QStringList());
     QCOMPARE(headingRows(dm.MTableAssIntest),
              (QList<QByteArray>{"0|AB|Citt\xE0|1", "1|cd|Due righe|2", "2|EF|Senza riga|-1", "3|GH|Vuota|-1",
@@ -606,7 +617,8 @@ void TestDataModule::emptyHeadingsTable()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settingsFileText(config, {m_patients}, QStringLiteral("[AssSezionale]\n01=1\n")));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.all, QStringList());
     QVERIFY(dm.IBDatabaseConfig->Connected());
     QVERIFY(dm.MTableAssIntest.isEmpty());

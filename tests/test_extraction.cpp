@@ -6,6 +6,7 @@
 #include "firebird/IBTransaction.h"
 #include "data/ExtractionRun.h"
 #include "data/TDataModule1.h"
+#include "prompts/ErrorReport.h"
 #include "dialogs/AssociationAction.h"
 #include "dialogs/TDlgSezionale.h"
 #include "export/ExportJournal.h"
@@ -345,7 +346,6 @@ void TestExtraction::orderAcrossDatabases()
         QVERIFY(!(*p.dm->listDB)[i]->Connected());
         QVERIFY(!(*p.dm->listTR)[i]->InTransaction());
     }
-    QVERIFY(!p.dm->IBDataSetExport->Active());
 
     // A second extraction reads everything again, once.
     p.dm->EstraiDati(1, QDate(2025, 3, 1), QDate(2025, 3, 31));
@@ -444,11 +444,13 @@ void TestExtraction::sezionaleRefusal()
     QSignalSpy resets(&p.dm->dxMemDataFatture, &InvoiceTable::reset);
     for (int azione : {1, 2, 0}) {
         p.prompter.clear();
-        const QString error = errorOf([&] { p.dm->EstraiDati(azione, kFrom, kTo); });
-        QCOMPARE(error != QStringLiteral("<no error>"), raises);
+        // Told as every window tells what the data module throws.
+        guarded([&] { p.dm->EstraiDati(azione, kFrom, kTo); });
+        QCOMPARE(p.prompter.errors.size(), raises ? 1 : 0);
         if (raises)
-            QVERIFY2(error.contains(QLatin1String("ab")), qPrintable(error));
-        QCOMPARE(p.prompter.all, information.isEmpty() ? QStringList() : QStringList{information});
+            QVERIFY2(p.prompter.errors[0].contains(QLatin1String("ab")), qPrintable(p.prompter.errors[0]));
+        else
+            QCOMPARE(p.prompter.all, QStringList{information});
     }
     QCOMPARE(records(p.dm->dxMemDataFatture), before);
     QCOMPARE(resets.count(), 0);

@@ -7,10 +7,11 @@
 #include "data/TDataModule1.h"
 #include "dialogs/DatabaseListAction.h"
 #include "dialogs/TDlgOpenFile.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/ProfileFile.h"
 #include "platform/TolmError.h"
 #include "settings/TConfigurazione.h"
+#include "support/DataModuleStart.h"
 #include "support/Immutable.h"
 #include "support/RunProcess.h"
 #include "support/SmallDisk.h"
@@ -192,7 +193,8 @@ void TestFaults::serverStopsDuringExtraction()
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {server.address() + u':' + database},
                              QStringLiteral("[Database]\r\npwd=%1\r\n").arg(FbFixture::serverPassword())));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "01");
     QElapsedTimer clock;
     clock.start();
@@ -241,7 +243,8 @@ void TestFaults::diskFullDuringExport()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {database}, QStringLiteral("CartellaSalvataggio=%1\r\n").arg(out)));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "01");
     QCOMPARE(errorOf([&] { dm.EstraiDati(0, kFrom, kTo); }), QStringLiteral("Stream write error: No space left on device"));
     QCOMPARE(dm.dxMemDataFatture.size(), 2000); // the extraction stands
@@ -274,7 +277,7 @@ void TestFaults::settingsCannotBeWritten()
     TestPrompter prompter;
     const QByteArray ini = settings(m_config, {path(QStringLiteral("a.fdb")), path(QStringLiteral("b.fdb"))});
     folder.writeIni(ini);
-    auto dm = std::make_unique<TDataModule1>();
+    auto dm = startDataModule();
     QCOMPARE(dm->MTableAssIntest.size(), 2);
 
     std::unique_ptr<Immutable> lockedFile, lockedFolder;
@@ -336,7 +339,7 @@ void TestFaults::settingsInLockedFolder()
     const QString a = path(QStringLiteral("a.fdb"));
     const QString b = path(QStringLiteral("b.fdb"));
     folder.writeIni(settings(m_config, {a, b}));
-    auto dm = std::make_unique<TDataModule1>();
+    auto dm = startDataModule();
     QCOMPARE(dm->MTableAssIntest.size(), 2);
     const quint64 inode = inodeOf(folder.iniPath());
     // Held open, the first file keeps its inode number from being given to
@@ -416,7 +419,8 @@ void TestFaults::notADatabase()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {before, bad, after}));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "01");
     const QString error = errorOf([&] { dm.EstraiDati(1, kFrom, kTo); });
     QVERIFY2(error.contains(expected), qPrintable(error));
@@ -441,7 +445,8 @@ void TestFaults::quoteInHeadingCode()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {database}));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "O'");
     QCOMPARE(dm.MTableAssIntest.currentSezionale(), QStringLiteral("2"));
     QCOMPARE(errorOf([&] { dm.EstraiDati(1, kFrom, kTo); }), QStringLiteral("<no error>"));
@@ -461,7 +466,8 @@ void TestFaults::passwordNotInMessages()
     // the error report at start-up.
     folder.writeIni(settings(FbFixture::serverConnectionString(m_config), {FbFixture::serverConnectionString(database)},
                              QStringLiteral("[Database]\r\npwd=%1\r\n").arg(password)));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(prompter.errors.size(), 1);
     QVERIFY2(prompter.errors.front().contains(QLatin1String("password")), qPrintable(prompter.errors.front()));
 
@@ -498,7 +504,8 @@ void TestFaults::exportStaysInItsFolder()
     QByteArray ini = settings(m_config, {}, QStringLiteral("CartellaSalvataggio=%1\r\n").arg(named));
     ini.replace("01=1", "01=" + sezionale.toUtf8());
     folder.writeIni(ini);
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "01");
     QCOMPARE(errorOf([&] { dm.EstraiDati(2, kFrom, kTo); }), error.isEmpty() ? QStringLiteral("<no error>") : error);
 
@@ -521,7 +528,8 @@ void TestFaults::noTransactionLeftOpen()
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {FbFixture::serverConnectionString(database)},
                              QStringLiteral("[Database]\r\npwd=%1\r\n").arg(FbFixture::serverPassword())));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     selectHeading(dm, "01");
     dm.EstraiDati(1, kFrom, kTo);
     QCOMPARE(dm.dxMemDataFatture.size(), 10);

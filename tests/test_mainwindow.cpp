@@ -6,10 +6,11 @@
 #include "data/TDataModule1.h"
 #include "firebird/IBDatabase.h"
 #include "models/GridColumns.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/Today.h"
 #include "dialogs/TConfigDlg.h"
 #include "settings/TConfigurazione.h"
+#include "support/DataModuleStart.h"
 #include "support/ExportSamples.h"
 #include "support/FbFixture.h"
 #include "support/Immutable.h"
@@ -685,7 +686,8 @@ void TestMainWindow::unicodeSettingsFile()
     p.gridTester.reset();
     p.window.reset();
     p.dm.reset();
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     QCOMPARE(dm.configurazione->FFileConfig, m_config);
     QCOMPARE(dm.listDB->size(), size_t(1));
     QCOMPARE(dm.configurazione->listasez, QStringList{"01=1"});
@@ -1264,6 +1266,14 @@ void TestMainWindow::journalCannotBeWritten()
         QVERIFY(other->says("holding"));
     }
     QTest::mouseClick(p.window->Button3, Qt::LeftButton);
+    if (held) {
+        // The window goes on meanwhile, and says what the export waits for.
+        QTRY_VERIFY_WITH_TIMEOUT(p.window->LabelRiepilogo->text().contains(
+                                     QStringLiteral("In attesa del registro delle esportazioni")),
+                                 4000);
+        QVERIFY(p.window->isExporting());
+        QVERIFY(!p.window->Button1->isEnabled());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!p.window->isExporting(), 30000);
 
     // Said, naming both files; the export file stays, whole.

@@ -9,6 +9,7 @@
 #include "data/TDataModule1.h"
 #include "data/WorkerPool.h"
 #include "firebird/IBDatabase.h"
+#include "support/DataModuleStart.h"
 #include "support/DataModuleSteps.h"
 #include "support/FbFixture.h"
 #include "support/ProgramUnderXvfb.h"
@@ -59,10 +60,10 @@ class StartUpFollower
 {
 public:
     // Returns once the start-up has ended (loaded, failed or given up).
-    void start(std::optional<TDataModule1> &dm)
+    void start(std::unique_ptr<TDataModule1> &dm)
     {
         clock.start();
-        dm.emplace(TDataModule1::StartUp::Watch);
+        dm = startDataModule(TDataModule1::StartUp::Watch);
         returnedAfterMs = clock.elapsed();
         QObject::connect(&*dm, &TDataModule1::configurationSilent, &*dm, [this](int seconds) {
             if (seconds == 0 && attachedAfterMs < 0) {
@@ -77,6 +78,7 @@ public:
         QObject::connect(&*dm, &TDataModule1::configurationLoaded, &*dm, [&loaded] { loaded = true; });
         while (!loaded)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        tellStartUpError(*dm);
         endedAfterMs = clock.elapsed();
     }
     QElapsedTimer clock;
@@ -293,7 +295,7 @@ void TestNetwork::configurationDatabaseOffline()
     folder.writeIni(settings(offlineDatabase(QStringLiteral("/srv/tolm/config.fdb")),
                              {FbFixture::serverConnectionString(m_patients)}));
     StartUpFollower startUp;
-    std::optional<TDataModule1> dm;
+    std::unique_ptr<TDataModule1> dm;
     startUp.start(dm);
     // The constructor does not wait for the server; the client's message
     // comes before twenty seconds.
@@ -311,7 +313,8 @@ void TestNetwork::patientDatabaseOffline()
     TestPrompter prompter;
     const QString offline = offlineDatabase(QStringLiteral("/srv/tolm/pazienti2.fdb"));
     folder.writeIni(settings(m_config, {FbFixture::serverConnectionString(m_patients), offline}));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     TFormMain w(dm);
     w.show();
     w.activateWindow();
@@ -348,7 +351,8 @@ void TestNetwork::serverStoppedDuringARead()
     TestFolder folder;
     TestPrompter prompter;
     folder.writeIni(settings(m_config, {FbFixture::serverConnectionString(m_many)}));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     TFormMain w(dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -388,7 +392,8 @@ void TestNetwork::linkGoesQuietDuringARead()
     SlowLink link(serverPort(), 200);
     const QString name = QStringLiteral("127.0.0.1/%1:%2").arg(link.port()).arg(m_link);
     folder.writeIni(settings(m_config, {name}));
-    TDataModule1 dm;
+    const std::unique_ptr<TDataModule1> started = startDataModule();
+    TDataModule1 &dm = *started;
     TFormMain w(dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -459,7 +464,7 @@ void TestNetwork::configurationLinkGoesQuiet()
     StartUpFollower startUp;
     bool dropped = false;
     startUp.onAttached = [&] { dropped = dropPort(link.port(), true); };
-    std::optional<TDataModule1> dm;
+    std::unique_ptr<TDataModule1> dm;
     startUp.start(dm);
     QVERIFY(dropPort(link.port(), false));
     QVERIFY(dropped);

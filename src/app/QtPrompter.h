@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 // The program's prompter: message boxes titled with the program title,
 // the folder browser and the file-open dialog of Qt. Qt's standard buttons

@@ -4,12 +4,13 @@
 #include "data/TDataModule1.h"
 #include "dialogs/AssociationAction.h"
 #include "dialogs/DatabaseListAction.h"
+#include "prompts/ErrorReport.h"
+#include "prompts/Prompter.h"
 #include "dialogs/TConfigDlg.h"
 #include "models/InvoiceGrid.h"
 #include "models/InvoiceModel.h"
-#include "platform/ErrorReport.h"
-#include "platform/Prompter.h"
 #include "platform/Today.h"
+#include "platform/TolmError.h"
 #include "records/InvoiceSummary.h"
 #include "report/ExportList.h"
 #include "settings/PeriodPresets.h"
@@ -261,6 +262,11 @@ void TFormMain::Button1Click()
             beginRead();
             return;
         }
+    } catch (const TolmNotice &notice) {
+        // Nothing read, nothing changed: only said.
+        DBGrid1->setUpdatesEnabled(true);
+        reportError(notice);
+        return;
     } catch (const std::exception &error) {
         DBGrid1->setUpdatesEnabled(true);
         extractionFailed(error);

@@ -5,6 +5,7 @@
 #include "app/TFormMain.h"
 #include "data/TDataModule1.h"
 #include "data/WorkerPool.h"
+#include "prompts/ErrorReport.h"
 #include "platform/TolmError.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
         std::unique_ptr<ConnectionWaitWindow> connectionWait;
         std::unique_ptr<TFormMain> formMain;
         const auto openMainWindow = [&] {
+            guarded([&] { dataModule->throwStartUpError(); });
             formMain = std::make_unique<TFormMain>(*dataModule);
             if (formMain->quitRequested()) {
                 QCoreApplication::exit(0);
@@ -57,6 +59,7 @@ int main(int argc, char *argv[])
                 status = app.exec();
         }
     }
+    guarded([&] { dataModule->close(); });
     dataModule.reset();
     Prompter::setCurrent(nullptr);
     // A read that was stopped, or a start-up read the program did not wait

@@ -10,8 +10,6 @@
 #include "export/ExportFile.h"
 #include "export/ExportJournal.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/ErrorReport.h"
-#include "platform/Prompter.h"
 #include "platform/Today.h"
 #include "platform/TolmError.h"
 #include "records/DateText.h"
@@ -108,22 +106,20 @@ TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
     : QObject(parent),
       IBDatabaseConfig(std::make_unique<IBDatabase>()),
       IBTransactionConfig(std::make_unique<IBTransaction>()),
-      IBDataSetIntest(std::make_unique<IBDataSet>()),
-      IBDataSetExport(std::make_unique<IBDataSet>())
+      IBDataSetIntest(std::make_unique<IBDataSet>())
 {
     DataModule1 = this;
     IBTransactionConfig->setDefaultDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setDatabase(IBDatabaseConfig.get());
     IBDataSetIntest->setTransaction(IBTransactionConfig.get());
     IBDataSetIntest->setSQL(kHeadingsSql);
-    IBDataSetExport->setSQL(QString::fromLatin1(kExtractionSql));
 
-    guarded([this] { DataModuleCreate(); });
+    startUpStep([this] { DataModuleCreate(); });
     if (!m_configRead)
         return;
     if (startUp == StartUp::Wait) {
         // Taking the result waits for it.
-        guarded([this] { endConfigRead(); });
+        startUpStep([this] { endConfigRead(); });
         return;
     }
     m_configWatcher = new QFutureWatcher<ConfigStart>(this);
@@ -134,7 +130,7 @@ TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
             emit configurationSilent(m_configRead->silentSeconds());
     });
     connect(m_configWatcher, &QFutureWatcherBase::finished, this, [this] {
-        guarded([this] { endConfigRead(); });
+        startUpStep([this] { endConfigRead(); });
         emit configurationLoaded();
     });
     m_configWatcher->setFuture(m_configRead->future());
@@ -142,8 +138,24 @@ TDataModule1::TDataModule1(StartUp startUp, QObject *parent)
 
 TDataModule1::~TDataModule1()
 {
+    try {
+        close();
+    } catch (const std::exception &) {
+        // Told by whoever called close() first; nobody is left to hear it.
+    }
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+}
+
+void TDataModule1::close()
+{
     stopExtraction();
     // A start-up read still waiting on its server is left to end on its own.
+    if (m_configWatcher) {
+        m_configWatcher->disconnect(this);
+        m_configWatcher->deleteLater();
+        m_configWatcher = nullptr;
+    }
     m_configRead.reset();
     // An export reads the table: it ends first (its outcome is lost with
     // the program, the file and the journal as it left them).
@@ -152,17 +164,36 @@ TDataModule1::~TDataModule1()
             m_exportWatcher->future().waitForFinished();
         } catch (...) {
         }
+        m_exportWatcher->disconnect(this);
+        m_exportWatcher->deleteLater();
+        m_exportWatcher = nullptr;
     }
     // A stopped read, or one that ended at an error while others were still
     // attaching, ends its threads on its own: a second at most for them.
     WorkerPool::waitForAll(kWorkersAtEnd);
-    guarded([this] { DataModuleDestroy(); });
-    guarded([this] {
+    // Every connection is closed, whatever fails; the first error is told.
+    std::exception_ptr firstError;
+    const auto step = [&firstError](const auto &body) {
+        try {
+            body();
+        } catch (const std::exception &) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    };
+    step([this] { DataModuleDestroy(); });
+    step([this] {
         IBDataSetIntest->Close();
         IBDatabaseConfig->Close();
     });
-    if (DataModule1 == this)
-        DataModule1 = nullptr;
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void TDataModule1::throwStartUpError()
+{
+    if (std::exception_ptr error = std::exchange(m_startUpError, nullptr))
+        std::rethrow_exception(error);
 }
 
 void TDataModule1::DataModuleCreate()
@@ -238,9 +269,6 @@ void TDataModule1::endConfigRead()
 
 void TDataModule1::liberadatabase()
 {
-    IBDataSetExport->Close();
-    IBDataSetExport->setDatabase(nullptr);
-    IBDataSetExport->setTransaction(nullptr);
     if (!listDB)
         return;
     // Closing commits each connection's transaction; keep going when one
@@ -307,7 +335,6 @@ void TDataModule1::closeExtraction()
     if (m_run || m_exportWatcher)
         return;
     dxMemDataFatture.reopen();
-    IBDataSetExport->Close();
 }
 
 QStringList TDataModule1::databaseNames() const
@@ -343,8 +370,7 @@ bool TDataModule1::beginExport()
         return false;
     m_exported.reset();
     if (MTableAssIntest.currentSezionaleNumber() < 0) {
-        Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
-        return false;
+        throw TolmNotice(QStringLiteral("Nessun Sezionale impostato"));
     }
     m_exportMoment = now();
     const InvoiceTable *table = &dxMemDataFatture;
@@ -416,15 +442,13 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
     m_exported.reset();
     const int sezionale = MTableAssIntest.currentSezionaleNumber();
     if (sezionale < 0) {
-        Prompter::current().information(QStringLiteral("Nessun Sezionale impostato"));
-        return false;
+        throw TolmNotice(QStringLiteral("Nessun Sezionale impostato"));
     }
     if (!listDB || listDB->empty()) {
         // Emptied before the message box runs its event loop, so that no
         // view meets the table halfway through a reset.
         closeExtraction();
-        Prompter::current().information(QStringLiteral("Nessun database pazienti impostato"));
-        return false;
+        throw TolmNotice(QStringLiteral("Nessun database pazienti impostato"));
     }
     ExtractionRequest request;
     for (size_t i = 0; i < listDB->size(); ++i) {
@@ -437,8 +461,7 @@ bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
 
     // The table is emptied only once every job of the read has been taken.
     m_run = ExtractionRun::start(std::move(request), [this] {
-        IBDataSetExport->Close();
-        cancontinue = true;
+            cancontinue = true;
         return dxMemDataFatture.emptyForRead();
     });
     m_from = dataDa;

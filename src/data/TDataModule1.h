@@ -43,16 +43,27 @@ public:
     enum class StartUp { Wait, Watch };
 
     // Loads the client library (an error there propagates: start-up cannot go
-    // on), then runs DataModuleCreate, whose errors go to the default error
-    // report.
+    // on), then runs DataModuleCreate, whose error, as the start-up read's,
+    // is kept for throwStartUpError().
     explicit TDataModule1(StartUp startUp = StartUp::Wait, QObject *parent = nullptr);
-    // Runs DataModuleDestroy (errors reported), then closes what is left.
+    // close(), its error dropped.
     ~TDataModule1() override;
+
+    // Throws, once, the error the start-up met (the settings, the patient
+    // database list, the configuration database's read), for whoever
+    // started the program to tell; nothing when it met none. A Watch
+    // start-up's read has its error only once configurationLoaded() came.
+    void throwStartUpError();
+    // The last call before the end: stops a read, waits for an export, runs
+    // DataModuleDestroy and closes what is left. Throws the first error;
+    // every connection is closed all the same.
+    void close();
 
     // Extraction and export. Azione 1 extracts the invoices of the selected
     // heading between the two days and looks them up in the export journal,
     // 2 exports the invoice table and adds its invoices to the journal, 0
-    // does both. The read runs on the worker pool; this waits for it.
+    // does both. The read runs on the worker pool; this waits for it. Throws
+    // a TolmNotice when there is nothing to read or no sezionale to export to.
     void EstraiDati(int Azione, const QDate &dataDa, const QDate &DataAl);
     // True when the last read was stopped (stopExtraction()): the invoice
     // table is empty and nothing was exported.
@@ -68,9 +79,10 @@ public:
     // invoices between the two days on the worker pool and returns at once,
     // the invoice table emptied; extractionProgress() tells how far it has
     // come, extractionFinished() that it has ended, and finishExtraction()
-    // then takes its invoices into the table. False, the message shown,
-    // when there is nothing to read (no sezionale, no patient database);
-    // errors before the read propagate, the table as it was.
+    // then takes its invoices into the table. False while a read runs.
+    // Throws a TolmNotice when there is nothing to read (no sezionale, no
+    // patient database); errors before the read propagate, the table as it
+    // was.
     bool beginExtraction(const QDate &dataDa, const QDate &DataAl);
     bool extractionRunning() const { return m_run != nullptr; }
     // Takes the ended read's invoices into the table, in one reset. Throws
@@ -86,8 +98,8 @@ public:
     // table and adds its invoices to the export journal on the worker pool,
     // and returns at once; exportWaiting() says that another program holds
     // the journal, exportFinished() that it has ended, and finishExport()
-    // then marks the table. The table must not change meanwhile. False, the
-    // message shown, when no sezionale is set.
+    // then marks the table. The table must not change meanwhile. False while
+    // a read or an export runs; a TolmNotice when no sezionale is set.
     bool beginExport();
     bool exportRunning() const { return m_exportWatcher != nullptr; }
     // Marks the exported invoices in the table (once the file is in place,
@@ -104,8 +116,8 @@ public:
     // headings both changed, which keep this table's sezionale.
     QStringList Riscriviintestazioni();
 
-    // Empties the invoice table and closes the extraction query (a heading
-    // change or the settings dialog).
+    // Empties the invoice table (a heading change or the settings dialog);
+    // nothing while a read or an export runs.
     void closeExtraction();
 
     // The patient databases' names in list order; empty when no
@@ -127,7 +139,6 @@ public:
     std::optional<std::vector<std::unique_ptr<IBDatabase>>> listDB;
     std::optional<std::vector<std::unique_ptr<IBTransaction>>> listTR;
 
-    std::unique_ptr<IBDataSet> IBDataSetExport;
     InvoiceTable dxMemDataFatture;
     // True while every invoice of the current extraction has a tax code.
     bool cancontinue = false;
@@ -159,6 +170,19 @@ signals:
     void configurationLoaded();
 
 private:
+    // Runs one step of the start-up, keeping its error for
+    // throwStartUpError() (the first, where there are more).
+    template <typename Step>
+    void startUpStep(const Step &step)
+    {
+        try {
+            step();
+        } catch (const std::exception &) {
+            if (!m_startUpError)
+                m_startUpError = std::current_exception();
+        }
+    }
+    std::exception_ptr m_startUpError;
     void DataModuleCreate();
     void DataModuleDestroy();
     void leggidatabase();

@@ -2,7 +2,7 @@
 
 #include "data/TDataModule1.h"
 #include "dialogs/TDlgSezionale.h"
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 void runAssociationDialog(QWidget *parent, TDataModule1 &dm)
 {

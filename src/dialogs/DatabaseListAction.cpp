@@ -1,7 +1,7 @@
 #include "dialogs/DatabaseListAction.h"
 
 #include "dialogs/TDlgOpenFile.h"
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 #include "settings/ConnectionString.h"
 #include "settings/TConfigurazione.h"
 

@@ -1,8 +1,8 @@
 #include "dialogs/TConfigDlg.h"
 
 #include "dialogs/LimitedLineEdit.h"
-#include "platform/ErrorReport.h"
-#include "platform/Prompter.h"
+#include "prompts/ErrorReport.h"
+#include "prompts/Prompter.h"
 #include "settings/TConfigurazione.h"
 
 #include <QCheckBox>

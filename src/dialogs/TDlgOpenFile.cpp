@@ -2,8 +2,8 @@
 
 #include "models/DatabaseListModel.h"
 #include "dialogs/TOpenDatabaseDlg.h"
-#include "platform/ErrorReport.h"
-#include "platform/Prompter.h"
+#include "prompts/ErrorReport.h"
+#include "prompts/Prompter.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "dialogs/TDlgSezionale.h"
 
 #include "models/AssociationModel.h"
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

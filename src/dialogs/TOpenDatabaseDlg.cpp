@@ -1,10 +1,10 @@
 #include "dialogs/TOpenDatabaseDlg.h"
 
 #include "settings/ConnectionString.h"
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 #include "platform/HostLookup.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "dialogs/TRecordDlg.h"
 
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -17,6 +17,15 @@ private:
     QString m_message;
 };
 
+// Not an error: why the program did not do what it was asked, which the
+// default error report shows as plain information, as it stands ("Nessun
+// Sezionale impostato").
+class TolmNotice : public TolmError
+{
+public:
+    using TolmError::TolmError;
+};
+
 // Text of any exception, for the error report.
 inline QString errorText(const std::exception &e)
 {

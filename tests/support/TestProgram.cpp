@@ -6,7 +6,7 @@ void TestProgram::start(const QByteArray &ini)
 {
     if (!ini.isNull())
         folder.writeIni(ini);
-    dm = std::make_unique<TDataModule1>();
+    dm = startDataModule();
 }
 
 void TestProgram::openWindow()

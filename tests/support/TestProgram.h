@@ -2,6 +2,7 @@
 
 #include "app/TFormMain.h"
 #include "data/TDataModule1.h"
+#include "support/DataModuleStart.h"
 #include "support/TestFolder.h"
 // GCC 12 sees a false "maybe uninitialized" in the optional<QString> queues.
 #pragma GCC diagnostic push

@@ -1,6 +1,6 @@
-#include "platform/ErrorReport.h"
+#include "prompts/ErrorReport.h"
 
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 #include "platform/TolmError.h"
 
 QString errorReportText(const QString &message)
@@ -12,5 +12,9 @@ QString errorReportText(const QString &message)
 
 void reportError(const std::exception &error)
 {
+    if (const auto *notice = dynamic_cast<const TolmNotice *>(&error)) {
+        Prompter::current().information(notice->message());
+        return;
+    }
     Prompter::current().error(errorReportText(errorText(error)));
 }

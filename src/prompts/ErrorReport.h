@@ -7,7 +7,8 @@
 
 // The default error report: an error box titled "Tolm Export" whose text is
 // the error's message, with a full stop added when the message ends with a
-// character whose code is above that of the full stop.
+// character whose code is above that of the full stop; a TolmNotice, a plain
+// message box with its text as it stands.
 QString errorReportText(const QString &message);
 void reportError(const std::exception &error);
 

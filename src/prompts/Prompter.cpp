@@ -1,4 +1,4 @@
-#include "platform/Prompter.h"
+#include "prompts/Prompter.h"
 
 #include <cstdlib>
 #include <cstdio>
