@@ -1,5 +1,6 @@
 #include "data/ExtractionRun.h"
 
+#include "data/HandOff.h"
 #include "data/ReadSilence.h"
 #include "data/WorkerPool.h"
 #include "export/ExportJournal.h"
@@ -42,9 +43,9 @@ std::shared_ptr<ExtractionRun> ExtractionRun::start(ExtractionRequest request,
 {
     auto run = std::make_shared<ExtractionRun>(std::move(request));
     const size_t readers = std::min(run->m_parts.size(), size_t(g_readersAtOnce.load()));
-    bool queued = WorkerPool::pool().tryStart([run] { run->follow(); });
+    bool queued = WorkerPool::tryStart([run] { run->follow(); });
     for (size_t i = 0; queued && i < readers; ++i)
-        queued = WorkerPool::pool().tryStart([run] { run->readNext(); });
+        queued = WorkerPool::tryStart([run] { run->readNext(); });
     std::unique_lock lock(run->m_mutex);
     if (!queued) {
         run->m_gate = Gate::Dropped;
@@ -305,5 +306,6 @@ void ExtractionRun::finish(std::optional<ExtractionResult> result)
     // A stopped read's future is cancelled: it takes no result.
     if (result && !m_promise.isCanceled())
         m_promise.addResult(std::move(*result));
+    HandOff::give(this);
     m_promise.finish();
 }

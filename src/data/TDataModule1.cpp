@@ -1,6 +1,7 @@
 #include "data/TDataModule1.h"
 
 #include "data/ExtractionRun.h"
+#include "data/HandOff.h"
 #include "data/WorkerPool.h"
 #include "data/ReadSilence.h"
 #include "firebird/IBDataSet.h"
@@ -253,14 +254,13 @@ void TDataModule1::beginConfigRead()
 
 void TDataModule1::endConfigRead()
 {
-    QFuture<ConfigStart> read = m_configRead->future();
+    const std::shared_ptr<WatchedCall<ConfigStart>> read = std::move(m_configRead);
     if (m_configWatcher) {
         m_configWatcher->disconnect(this);
         m_configWatcher->deleteLater();
         m_configWatcher = nullptr;
     }
-    m_configRead.reset();
-    ConfigStart start = read.takeResult();
+    ConfigStart start = read->takeResult();
     IBDatabaseConfig->adopt(std::move(start.attachment));
     // A snapshot for the rest of the run, as the headings' reload reads.
     IBTransactionConfig->StartTransaction();
@@ -386,7 +386,7 @@ bool TDataModule1::beginExport()
     // The table is only read there, and nothing changes it until the export
     // has been taken.
     m_exportWatcher->setFuture(WorkerPool::run<ExportOutcome>(
-        [table, settings = configurazione->exportSettings(), sezionale, sigla, moment,
+        m_exportWatcher, [table, settings = configurazione->exportSettings(), sezionale, sigla, moment,
          journal = ExportJournal::defaultPath()](const std::function<void()> &waiting) {
             ExportOutcome outcome;
             outcome.file = esportafile(*table, settings, sezionale);
@@ -408,10 +408,13 @@ void TDataModule1::finishExport()
     if (!m_exportWatcher)
         return;
     QFuture<ExportOutcome> running = m_exportWatcher->future();
+    const void *const taker = m_exportWatcher;
     m_exportWatcher->disconnect(this);
     m_exportWatcher->deleteLater();
     m_exportWatcher = nullptr;
     // Waits for it; throws the export file's error.
+    WorkerPool::waitForEnd(running);
+    HandOff::take(taker);
     const ExportOutcome outcome = running.takeResult();
     if (!dxMemDataFatture.isEmpty()) {
         m_exported = ExportedInvoices{QDir::toNativeSeparators(outcome.file),
@@ -495,6 +498,10 @@ void TDataModule1::finishExtraction()
     QFuture<ExtractionResult> future = m_run->future();
     if (!future.isFinished())
         return;
+    HandOff::take(m_run.get());
+    // Held until the result is taken: the last of the run's jobs to end
+    // destroys it, and with it the future's results, after this.
+    const std::shared_ptr<ExtractionRun> run = m_run;
     dropRun();
     if (future.resultCount() == 0) {
         m_stopped = true;

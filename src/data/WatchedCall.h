@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/HandOff.h"
 #include "data/ReadSilence.h"
 #include "data/WorkerPool.h"
 
@@ -32,12 +33,22 @@ public:
     static std::shared_ptr<WatchedCall> start(Call call, GiveUp giveUp)
     {
         auto watched = std::shared_ptr<WatchedCall>(new WatchedCall(std::move(giveUp)));
-        WorkerPool::pool().start([watched, call = std::move(call)] { watched->run(call); });
-        WorkerPool::pool().start([watched] { watched->watch(); });
+        WorkerPool::start([watched, call = std::move(call)] { watched->run(call); });
+        WorkerPool::start([watched] { watched->watch(); });
         return watched;
     }
 
     QFuture<T> future() { return m_promise.future(); }
+
+    // Waits for the future's end, then takes its result, or throws its
+    // error.
+    T takeResult()
+    {
+        QFuture<T> ended = future();
+        WorkerPool::waitForEnd(ended);
+        HandOff::take(this);
+        return ended.takeResult();
+    }
 
     // 0 while the server answers, or has been silent for less than
     // ReadSilence::kTellAfter.
@@ -77,6 +88,7 @@ private:
             m_promise.setException(error);
         else
             m_promise.addResult(std::move(*value));
+        HandOff::give(this);
         m_promise.finish();
     }
 
@@ -95,6 +107,7 @@ private:
                 lock.unlock();
                 if (claim()) {
                     m_promise.setException(m_giveUp(int(silent / 1000)));
+                    HandOff::give(this);
                     m_promise.finish();
                 }
                 return;

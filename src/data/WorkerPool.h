@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/HandOff.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -27,15 +29,54 @@ int running();
 // Waits until every job has ended, at most limit; true when they have.
 bool waitForAll(std::chrono::milliseconds limit);
 
+// Runs job on a thread of the pool: what the calling thread did before is
+// seen by the job. The pool's own queue lock is what orders the two; the
+// key of the hand-over (HandOff) is the pool itself.
+template <typename Job>
+void start(Job job)
+{
+    std::function<void()> task = [job = std::move(job)]() mutable {
+        HandOff::take(&pool());
+        job();
+    };
+    HandOff::give(&pool());
+    pool().start(std::move(task));
+}
+
+// The same, or nothing and false when the pool has no thread for it.
+template <typename Job>
+bool tryStart(Job job)
+{
+    std::function<void()> task = [job = std::move(job)]() mutable {
+        HandOff::take(&pool());
+        job();
+    };
+    HandOff::give(&pool());
+    return pool().tryStart(std::move(task));
+}
+
+// Waits for future's end; an error it ended with is thrown by the taking of
+// its result.
+template <typename T>
+void waitForEnd(QFuture<T> future)
+{
+    try {
+        future.waitForFinished();
+    } catch (...) {
+    }
+}
+
 // Runs call(news) on a thread of the pool; the future holds what it returns,
-// or what it throws, and its progress value grows at each news().
+// or what it throws, and its progress value grows at each news(). The thread
+// that takes the result calls HandOff::take(taker) first, once the future
+// has finished.
 template <typename T, typename Call>
-QFuture<T> run(Call call)
+QFuture<T> run(const void *taker, Call call)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    pool().start([promise, call = std::move(call)]() mutable {
+    start([promise, taker, call = std::move(call)]() mutable {
         int told = 0;
         const std::function<void()> news = [&promise, &told] { promise->setProgressValue(++told); };
         try {
@@ -43,6 +84,7 @@ QFuture<T> run(Call call)
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        HandOff::give(taker);
         promise->finish();
     });
     return future;
