@@ -435,8 +435,8 @@ void TDataModule1::finishExport()
 
 bool TDataModule1::beginExtraction(const QDate &dataDa, const QDate &DataAl)
 {
-    // One read at a time into the table.
-    if (m_run)
+    // One read at a time into the table, and none while an export reads it.
+    if (m_run || m_exportWatcher)
         return false;
     m_stopped = false;
     m_exported.reset();

@@ -79,7 +79,8 @@ public:
     // invoices between the two days on the worker pool and returns at once,
     // the invoice table emptied; extractionProgress() tells how far it has
     // come, extractionFinished() that it has ended, and finishExtraction()
-    // then takes its invoices into the table. False while a read runs.
+    // then takes its invoices into the table. False while a read or an
+    // export runs.
     // Throws a TolmNotice when there is nothing to read (no sezionale, no
     // patient database); errors before the read propagate, the table as it
     // was.
