@@ -95,8 +95,13 @@ QString run(const QByteArray &script, const QStringList &args)
                                                            QStringLiteral("bash"), scriptPath}
                                                    + args,
                    kScriptLimitMs};
-    // The real window system.
-    run.environment = {{QStringLiteral("QT_QPA_PLATFORM"), {}}, {QStringLiteral("DISPLAY"), {}}};
+    // The real window system. No session bus: without one, the D-Bus library
+    // forks a launcher from Qt's D-Bus thread, and under AddressSanitizer
+    // that child now and then hangs before it runs anything, holding the
+    // program's start.
+    run.environment = {{QStringLiteral("QT_QPA_PLATFORM"), {}},
+                       {QStringLiteral("DISPLAY"), {}},
+                       {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:")}};
     run.mergeOutput = true;
     // Killed at the time-out, xvfb-run takes its X server down; the script's
     // own program is ended by the script's bounded waits.
