@@ -29,30 +29,31 @@ int running();
 // Waits until every job has ended, at most limit; true when they have.
 bool waitForAll(std::chrono::milliseconds limit);
 
-// Runs job on a thread of the pool: what the calling thread did before is
-// seen by the job. The pool's own queue lock is what orders the two; the
-// key of the hand-over (HandOff) is the pool itself.
+// job as the pool runs it: what the calling thread did before is seen by
+// the job. The pool's own queue lock is what orders the two; the key of the
+// hand-over (HandOff) is the pool itself.
 template <typename Job>
-void start(Job job)
+std::function<void()> handedOver(Job job)
 {
-    std::function<void()> task = [job = std::move(job)]() mutable {
+    HandOff::give(&pool());
+    return [job = std::move(job)]() mutable {
         HandOff::take(&pool());
         job();
     };
-    HandOff::give(&pool());
-    pool().start(std::move(task));
+}
+
+// Runs job on a thread of the pool.
+template <typename Job>
+void start(Job job)
+{
+    pool().start(handedOver(std::move(job)));
 }
 
 // The same, or nothing and false when the pool has no thread for it.
 template <typename Job>
 bool tryStart(Job job)
 {
-    std::function<void()> task = [job = std::move(job)]() mutable {
-        HandOff::take(&pool());
-        job();
-    };
-    HandOff::give(&pool());
-    return pool().tryStart(std::move(task));
+    return pool().tryStart(handedOver(std::move(job)));
 }
 
 // Waits for future's end; an error it ended with is thrown by the taking of
