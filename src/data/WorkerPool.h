@@ -31,15 +31,17 @@ bool waitForAll(std::chrono::milliseconds limit);
 
 // job as the pool runs it: what the calling thread did before is seen by
 // the job. The pool's own queue lock is what orders the two; the key of the
-// hand-over (HandOff) is the pool itself.
+// hand-over (HandOff) is the pool itself. Given once the job is built: the
+// job reads its own captures, written in the building.
 template <typename Job>
 std::function<void()> handedOver(Job job)
 {
-    HandOff::give(&pool());
-    return [job = std::move(job)]() mutable {
+    std::function<void()> run = [job = std::move(job)]() mutable {
         HandOff::take(&pool());
         job();
     };
+    HandOff::give(&pool());
+    return run;
 }
 
 // Runs job on a thread of the pool.
