@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -359,11 +360,14 @@ void TestNetwork::serverStoppedDuringARead()
     w.DateTimePickerDal->setDate(kFrom);
     w.DateTimePickerAl->setDate(kTo);
 
-    // The server goes while the rows come.
+    // The server goes while the rows come, at once, as a server PC switched
+    // off (an orderly stop may let the read end first). Whatever the test's
+    // end, the server is there again for the tests after it.
+    const auto serverBack = qScopeGuard([] { server(QStringLiteral("start")); });
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!w.LabelRiepilogo->text().endsWith(QStringLiteral("Fatture lette: 0")), 30000);
     QVERIFY(w.isReading());
-    QVERIFY(server(QStringLiteral("stop")));
+    QVERIFY(server(QStringLiteral("kill")));
     QTRY_VERIFY_WITH_TIMEOUT(!w.isReading(), kToldWithinMs);
     QCOMPARE(prompter.errors.size(), 1);
     QVERIFY2(prompter.errors[0].startsWith(FbFixture::serverConnectionString(m_many) + QStringLiteral(": ")),
