@@ -413,9 +413,7 @@ void TDataModule1::finishExport()
     m_exportWatcher->deleteLater();
     m_exportWatcher = nullptr;
     // Waits for it; throws the export file's error.
-    WorkerPool::waitForEnd(running);
-    HandOff::take(taker);
-    const ExportOutcome outcome = running.takeResult();
+    const ExportOutcome outcome = WorkerPool::takeResult(running, taker);
     if (!dxMemDataFatture.isEmpty()) {
         m_exported = ExportedInvoices{QDir::toNativeSeparators(outcome.file),
                                       m_exportMoment,

@@ -42,13 +42,7 @@ public:
 
     // Waits for the future's end, then takes its result, or throws its
     // error.
-    T takeResult()
-    {
-        QFuture<T> ended = future();
-        WorkerPool::waitForEnd(ended);
-        HandOff::take(this);
-        return ended.takeResult();
-    }
+    T takeResult() { return WorkerPool::takeResult(future(), this); }
 
     // 0 while the server answers, or has been silent for less than
     // ReadSilence::kTellAfter.

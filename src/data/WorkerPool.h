@@ -69,6 +69,16 @@ void waitForEnd(QFuture<T> future)
     }
 }
 
+// Waits for future's end, then takes its result, or throws its error; taker
+// is the key its job gave the result under (HandOff).
+template <typename T>
+T takeResult(QFuture<T> future, const void *taker)
+{
+    waitForEnd(future);
+    HandOff::take(taker);
+    return future.takeResult();
+}
+
 // Runs call(news) on a thread of the pool; the future holds what it returns,
 // or what it throws, and its progress value grows at each news(). The thread
 // that takes the result calls HandOff::take(taker) first, once the future
